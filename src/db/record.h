@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/schema.h"
+#include "db/value.h"
+
+namespace asset8::db {
+
+// One row of a table, addressed by field name. Records read from the store carry
+// the row identity the store needs to update or delete that row.
+class Record {
+ public:
+  explicit Record(std::shared_ptr<const TableDef> table);
+
+  const TableDef& table() const { return *table_; }
+  const std::shared_ptr<const TableDef>& tablePtr() const { return table_; }
+  std::int64_t rowId() const { return rowId_; }
+  void setRowId(std::int64_t id) { rowId_ = id; }
+  bool stored() const { return rowId_ != 0; }
+
+  bool has(std::string_view field) const { return table_->fieldIndex(field) >= 0; }
+  // Throws StoreError for a field the table does not have.
+  const Value& get(std::string_view field) const;
+  Value& at(std::string_view field);
+  void set(std::string_view field, Value v) { at(field) = std::move(v); }
+
+  const Value& operator[](size_t index) const { return values_[index]; }
+  Value& operator[](size_t index) { return values_[index]; }
+  const std::vector<Value>& values() const { return values_; }
+
+  std::string str(std::string_view f) const { return get(f).toString(); }
+  Money money(std::string_view f) const { return get(f).toMoney(); }
+  Date date(std::string_view f) const { return get(f).toDate(); }
+  double dbl(std::string_view f) const { return get(f).toDouble(); }
+  std::int64_t integer(std::string_view f) const { return get(f).toInt(); }
+  bool logical(std::string_view f) const { return get(f).toBool(); }
+  bool isNull(std::string_view f) const { return get(f).isNull(); }
+
+ private:
+  size_t indexOf(std::string_view field) const;
+
+  std::shared_ptr<const TableDef> table_;
+  std::vector<Value> values_;
+  std::int64_t rowId_ = 0;
+};
+
+// A row of an SQL result: columns by name (any case) or position.
+class ResultSet {
+ public:
+  std::vector<std::string> columns;
+  // For each column the schema type when it is read straight from a table column
+  // (money, dates, ...), else nullopt.
+  std::vector<const FieldDef*> origins;
+  std::vector<std::vector<Value>> rows;
+
+  int column(std::string_view name) const;  // -1 when absent
+  const Value& at(size_t row, std::string_view column) const;
+  size_t size() const { return rows.size(); }
+  bool empty() const { return rows.empty(); }
+};
+
+}  // namespace asset8::db

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace asset8::db {
+
+enum class FieldType {
+  Char,      // fixed width text; trailing blanks trimmed on write, cut to the width
+  Memo,      // text without a fixed width
+  Date,      // calendar date, may be empty
+  DateTime,  // date and time of day
+  Money,     // exact ten-thousandths
+  Double,
+  Integer,
+  Short,
+  AutoInc,  // assigned by the store on insert
+  Logical,
+  Blob,
+};
+
+std::string_view fieldTypeName(FieldType t);
+bool isIntegerType(FieldType t);
+
+struct FieldDef {
+  std::string name;
+  FieldType type = FieldType::Char;
+  int width = 0;  // Char: characters; 0 elsewhere
+};
+
+// One index tag. Segments are field names or UPPER(field) (case-insensitive).
+struct TagSegment {
+  std::string field;
+  bool upper = false;
+};
+
+struct TagDef {
+  std::string name;
+  std::vector<TagSegment> segments;
+  bool unique = false;
+  // "UPPER(CATEGORY);UPPER(CODE)"
+  std::string expression() const;
+};
+
+struct TableDef {
+  std::string name;
+  std::vector<FieldDef> fields;
+  std::vector<TagDef> tags;
+  // Tables that a company does not get unless somebody adds them (CUSTOM).
+  bool optional = false;
+
+  // Field index by name, any case; -1 when the table has no such field.
+  int fieldIndex(std::string_view field) const;
+  const FieldDef* field(std::string_view name) const;
+  const TagDef* tag(std::string_view name) const;
+  // Builds the name lookup; called once the fields are complete.
+  void index();
+
+ private:
+  std::unordered_map<std::string, int> byUpperName_;
+};
+
+// A set of tables held as data: the company schema or the catalogue schema.
+class Schema {
+ public:
+  // Parses the schema text format (see data/schema/*.schema).
+  static Schema parse(std::string_view text);
+
+  const std::vector<std::shared_ptr<TableDef>>& tables() const { return tables_; }
+  // Resolves a table name in any case, with or without ".ADT"; nullptr when unknown.
+  const TableDef* find(std::string_view name) const;
+  std::shared_ptr<const TableDef> share(std::string_view name) const;
+  // Adds a table (e.g. a run-time work table); replaces one of the same name.
+  void add(TableDef def);
+
+ private:
+  std::vector<std::shared_ptr<TableDef>> tables_;
+  std::unordered_map<std::string, size_t> byUpperName_;
+};
+
+// The canonical name of a table reference: upper case, ".ADT" dropped, quotes dropped.
+std::string canonicalTableName(std::string_view name);
+
+const Schema& companySchema();
+const Schema& catalogueSchema();
+
+}  // namespace asset8::db

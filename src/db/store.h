@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/record.h"
+#include "db/schema.h"
+#include "db/value.h"
+
+namespace asset8::db {
+
+// Named parameters of an SQL text (":ASSET_CODE" is bound as {"ASSET_CODE", value}).
+using Params = std::vector<std::pair<std::string, Value>>;
+
+// One condition of a table read. EqNoCase compares without regard to case, as the
+// UPPER(...) tags search.
+struct Condition {
+  enum class Op { Eq, EqNoCase, Ne, Lt, Le, Gt, Ge, IsNull, NotNull, StartsWith };
+  std::string field;
+  Op op = Op::Eq;
+  Value value;
+};
+
+inline Condition eq(std::string field, Value v) {
+  return {std::move(field), Condition::Op::Eq, std::move(v)};
+}
+inline Condition eqNoCase(std::string field, Value v) {
+  return {std::move(field), Condition::Op::EqNoCase, std::move(v)};
+}
+
+// An ordered, filtered, ranged read of one table. An order entry is a field name,
+// optionally "UPPER(FIELD)" or with a trailing " DESC".
+struct Read {
+  std::string table;
+  std::vector<Condition> where;
+  std::vector<std::string> orderBy;
+  std::optional<std::int64_t> limit;
+
+  Read& filter(Condition c) {
+    where.push_back(std::move(c));
+    return *this;
+  }
+  Read& order(std::string field) {
+    orderBy.push_back(std::move(field));
+    return *this;
+  }
+};
+
+class Store;
+
+// Scope of one transaction: rolled back unless commit() was called. Nested scopes
+// join the outer transaction.
+class Transaction {
+ public:
+  explicit Transaction(Store& store);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+  void commit();
+
+ private:
+  Store* store_;
+  bool done_ = false;
+};
+
+// Exclusive use of a table as a lock between workstations; released by the destructor
+// and, should the process die, by the operating system or the server.
+class TableLock {
+ public:
+  virtual ~TableLock() = default;
+};
+
+// What the system asks of the database engine (one company, or the catalogue).
+// Table names are accepted in any case, with or without ".ADT".
+class Store {
+ public:
+  virtual ~Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // The schema the store was opened with.
+  virtual const Schema& schema() const = 0;
+  // Definition of a table of the schema; throws StoreError naming an unknown table.
+  std::shared_ptr<const TableDef> table(std::string_view name) const;
+  // Whether the table is present in this database (optional tables may be missing).
+  virtual bool tableExists(std::string_view name) = 0;
+  // A fresh record of a table, every field null.
+  Record newRecord(std::string_view table) const { return Record(this->table(table)); }
+
+  // Reads.
+  virtual void each(const Read& read, const std::function<bool(const Record&)>& visit) = 0;
+  std::vector<Record> read(const Read& read);
+  std::optional<Record> first(const Read& read);
+  virtual std::int64_t count(std::string_view table, const std::vector<Condition>& where) = 0;
+  // Seek on the leading segments of a tag: the first row, in tag order, whose first
+  // values.size() segments equal the values (UPPER segments without regard to case).
+  std::optional<Record> seek(std::string_view table, std::string_view tag,
+                             const std::vector<Value>& values);
+
+  // Writes of one row. insert() fills AutoInc fields and the row identity; a row that
+  // breaks a unique tag throws KeyViolation ("Key violation.").
+  virtual void insert(Record& record) = 0;
+  virtual void update(const Record& record) = 0;
+  virtual void remove(const Record& record) = 0;
+  // Deletes the rows matching the conditions; returns how many.
+  virtual std::int64_t removeWhere(std::string_view table,
+                                   const std::vector<Condition>& where) = 0;
+  virtual void emptyTable(std::string_view table) = 0;
+
+  // Structure.
+  virtual void createTable(const TableDef& def) = 0;
+  virtual void dropTable(std::string_view table) = 0;
+  virtual void createTag(std::string_view table, const TagDef& tag) = 0;
+  virtual void dropTag(std::string_view table, std::string_view tag) = 0;
+  // Tag names present on a table.
+  virtual std::vector<std::string> tags(std::string_view table) = 0;
+  // Field names present on a table, in order.
+  virtual std::vector<std::string> columns(std::string_view table) = 0;
+
+  // Exclusive use of a table as a cross-workstation lock. Throws StoreError when
+  // somebody else holds it.
+  virtual std::unique_ptr<TableLock> lockExclusive(std::string_view table) = 0;
+
+  // SQL in the system's own dialect (quoted table files with alias, quoted
+  // identifiers in any case, TRUE/FALSE, concat, substring, :NAME parameters).
+  virtual ResultSet query(std::string_view sql, const Params& params = {}) = 0;
+  // UPDATE/DELETE/INSERT/ALTER; returns the rows changed.
+  virtual std::int64_t execute(std::string_view sql, const Params& params = {}) = 0;
+
+  virtual std::string engineName() const = 0;
+  virtual std::string engineVersion() const = 0;
+
+ protected:
+  Store() = default;
+  friend class Transaction;
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+};
+
+}  // namespace asset8::db

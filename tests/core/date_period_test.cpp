@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "core/date.h"
+#include "core/period.h"
+
+namespace asset8 {
+namespace {
+
+TEST(Date, SerialZeroIs30December1899) {
+  EXPECT_EQ(Date::zero().toIso(), "1899-12-30");
+  EXPECT_EQ(Date::fromYmd(1899, 12, 30).serial(), 0);
+  EXPECT_EQ(Date::fromYmd(1900, 1, 1).serial(), 2);
+  EXPECT_EQ(Date::fromYmd(2010, 7, 1).serial(), 40360);
+  EXPECT_EQ(Date::fromSerial(40360).toIso(), "2010-07-01");
+  EXPECT_EQ(Date::zero().toText("DD/MM/YYYY"), "30/12/1899");
+  EXPECT_EQ(Date::zero().toText("MM/DD/YYYY"), "12/30/1899");
+}
+
+TEST(Date, CalendarArithmetic) {
+  EXPECT_EQ(Date::fromYmd(2012, 1, 31).addMonths(1).toIso(), "2012-02-29");
+  EXPECT_EQ(Date::fromYmd(2011, 2, 3).endOfMonth().toIso(), "2011-02-28");
+  EXPECT_EQ(Date::fromYmd(2010, 12, 31).addDays(1).toIso(), "2011-01-01");
+  EXPECT_FALSE(Date::parseIso("2011-02-29"));
+  EXPECT_FALSE(Date::parseIso("2011-2-3"));
+  EXPECT_EQ(Date::parseIso("2000-02-29")->day(), 29);
+  EXPECT_THROW(Date::fromYmd(2010, 13, 1), std::invalid_argument);
+}
+
+TEST(Period, Stepping) {
+  EXPECT_EQ(period::next("201012"), "201101");
+  EXPECT_EQ(period::next("201005"), "201006");
+  EXPECT_EQ(period::previous("201001"), "200912");
+  EXPECT_EQ(period::previous("201005"), "201004");
+}
+
+TEST(Period, Differences) {
+  EXPECT_EQ(period::monthsAhead("201103", "201005"), 10);
+  EXPECT_EQ(period::monthsAhead("200912", "201005"), -93);
+  EXPECT_EQ(period::monthsAhead("201005", "201005"), 0);
+  EXPECT_EQ(period::periodsBetween("201001", "201012"), 12);
+  EXPECT_EQ(period::periodsBetween("201007", "201206"), 24);
+  EXPECT_TRUE(period::yearBefore(2011, "201012"));
+  EXPECT_FALSE(period::yearBefore(2010, "201012"));
+  EXPECT_TRUE(period::startYearMatches("2010", "201004"));
+  EXPECT_FALSE(period::startYearMatches("2011", "201004"));
+}
+
+TEST(Period, RemainingLifeText) {
+  EXPECT_EQ(period::remainingLifeText("201203", "A", "201005"), "1 Years 10 Months");
+  EXPECT_EQ(period::remainingLifeText("201105", "A", "201005"), "1 Years 0 Months");
+  EXPECT_EQ(period::remainingLifeText("201203", "D", "201005"), "0 Years 0 Months");
+  EXPECT_EQ(period::remainingLifeText("201203", "N", "201005"), "0 Years 0 Months");
+  EXPECT_EQ(period::remainingLifeText("", "A", "201005"), "0 Years 0 Months");
+  EXPECT_EQ(period::remainingLifeText("201005", "A", "201005"), "0 Years 0 Months");
+}
+
+TEST(Period, Format) {
+  EXPECT_TRUE(period::isWellFormed("201001"));
+  EXPECT_FALSE(period::isWellFormed("20101"));
+  EXPECT_FALSE(period::isWellFormed("2010AB"));
+  EXPECT_EQ(period::make(2010, 3), "201003");
+}
+
+}  // namespace
+}  // namespace asset8
