@@ -29,11 +29,15 @@ double roundTo(double x, int decimals) {
 double truncate(double x) { return std::trunc(x); }
 
 std::int64_t toTenThousandths(double x) {
+  return roundHalfEven(x * static_cast<double>(Money::kScale));
+}
+
+std::int64_t roundHalfEven(double x) {
   // nearbyint follows the current rounding mode, which is round-to-nearest-even unless
   // somebody changed it; be explicit so a stray fesetround cannot move a cent.
   const int saved = std::fegetround();
   if (saved != FE_TONEAREST) std::fesetround(FE_TONEAREST);
-  const double r = std::nearbyint(x * static_cast<double>(Money::kScale));
+  const double r = std::nearbyint(x);
   if (saved != FE_TONEAREST) std::fesetround(saved);
   return static_cast<std::int64_t>(r);
 }

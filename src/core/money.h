@@ -19,6 +19,9 @@ double truncate(double x);
 // Round half to even at the fourth decimal: the conversion of a double into money.
 std::int64_t toTenThousandths(double x);
 
+// Round a double to the nearest integer, halves to even.
+std::int64_t roundHalfEven(double x);
+
 // A currency amount: an exact count of ten-thousandths.
 class Money {
  public:
@@ -52,9 +55,10 @@ class Money {
   friend constexpr Money operator+(Money a, Money b) { return a += b; }
   friend constexpr Money operator-(Money a, Money b) { return a -= b; }
   // Products and quotients are computed in double and rounded back half to even.
-  friend Money operator*(Money a, double f) { return fromDouble(a.toDouble() * f); }
+  // Computed on the exact count so that no binary noise enters before the rounding.
+  friend Money operator*(Money a, double f) { return fromUnits(roundHalfEven(a.scaled() * f)); }
   friend Money operator*(double f, Money a) { return a * f; }
-  friend Money operator/(Money a, double d) { return fromDouble(a.toDouble() / d); }
+  friend Money operator/(Money a, double d) { return fromUnits(roundHalfEven(a.scaled() / d)); }
   friend constexpr auto operator<=>(Money, Money) = default;
 
   // The shared rounding routine applied to the amount (n <= 4).
@@ -66,6 +70,7 @@ class Money {
   std::string toString(int decimals = 2, bool thousands = false) const;
 
  private:
+  double scaled() const { return static_cast<double>(units_); }
   std::int64_t units_ = 0;
 };
 
