@@ -1,0 +1,513 @@
+#include "db/sqlite_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <unordered_map>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "db/dialect.h"
+#include "db/sql_text.h"
+
+namespace asset8::db {
+
+namespace {
+
+struct StmtDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+  const int ext = sqlite3_extended_errcode(db);
+  if (rc == SQLITE_CONSTRAINT &&
+      (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY))
+    throw KeyViolation();
+  throw StoreError(sqlite3_errmsg(db));
+}
+
+void bind(sqlite3* db, sqlite3_stmt* st, int index, const Value& v) {
+  int rc = SQLITE_OK;
+  const auto& var = v.variant();
+  if (std::holds_alternative<std::monostate>(var)) {
+    rc = sqlite3_bind_null(st, index);
+  } else if (auto i = std::get_if<std::int64_t>(&var)) {
+    rc = sqlite3_bind_int64(st, index, *i);
+  } else if (auto d = std::get_if<double>(&var)) {
+    rc = sqlite3_bind_double(st, index, *d);
+  } else if (auto s = std::get_if<std::string>(&var)) {
+    rc = sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+  } else if (auto m = std::get_if<Money>(&var)) {
+    rc = sqlite3_bind_int64(st, index, m->units());
+  } else if (auto dt = std::get_if<Date>(&var)) {
+    const std::string iso = dt->toIso();
+    rc = sqlite3_bind_text(st, index, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+  } else if (auto b = std::get_if<bool>(&var)) {
+    rc = sqlite3_bind_int(st, index, *b ? 1 : 0);
+  } else if (auto blob = std::get_if<Blob>(&var)) {
+    rc = sqlite3_bind_blob(st, index, blob->data(), static_cast<int>(blob->size()),
+                           SQLITE_TRANSIENT);
+  }
+  if (rc != SQLITE_OK) fail(db, rc);
+}
+
+Value column(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return Value(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))));
+    }
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+      return Value(Blob(p, p + sqlite3_column_bytes(st, i)));
+    }
+    default:
+      return Value();
+  }
+}
+
+class FileLock final : public TableLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock() override {
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+class SqliteStore::Impl {
+ public:
+  sqlite3* db = nullptr;
+  int depth = 0;
+
+  struct Cached {
+    StmtPtr stmt;
+    bool inUse = false;
+  };
+  std::unordered_map<std::string, Cached> cache;
+
+  ~Impl() {
+    cache.clear();
+    if (db) sqlite3_close_v2(db);
+  }
+
+  void exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string msg = err ? err : "SQLite error";
+      sqlite3_free(err);
+      throw StoreError(msg);
+    }
+  }
+
+  // A prepared statement, reset and unbound, from the cache. A statement that is
+  // still being stepped (a nested read of the same shape) gets a fresh copy.
+  class Use {
+   public:
+    Use(Impl& impl, const std::string& sql) {
+      auto it = impl.cache.find(sql);
+      if (it != impl.cache.end() && !it->second.inUse) {
+        cached_ = &it->second;
+      } else {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v3(impl.db, sql.c_str(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        if (rc != SQLITE_OK) fail(impl.db, rc);
+        if (it == impl.cache.end()) {
+          cached_ = &impl.cache.emplace(sql, Cached{StmtPtr(raw), false}).first->second;
+        } else {
+          own_.reset(raw);
+        }
+      }
+      if (cached_) cached_->inUse = true;
+    }
+    ~Use() {
+      sqlite3_stmt* s = get();
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+      if (cached_) cached_->inUse = false;
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    sqlite3_stmt* get() const { return cached_ ? cached_->stmt.get() : own_.get(); }
+
+   private:
+    Cached* cached_ = nullptr;
+    StmtPtr own_;
+  };
+
+  // Steps a statement that returns no rows; returns the rows changed.
+  std::int64_t run(const std::string& sql, const std::vector<Value>& params) {
+    Use use(*this, sql);
+    for (size_t i = 0; i < params.size(); ++i)
+      bind(db, use.get(), static_cast<int>(i + 1), params[i]);
+    int rc;
+    while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail(db, rc);
+    return sqlite3_changes64(db);
+  }
+};
+
+SqliteStore::SqliteStore(std::filesystem::path file, const Schema& schema)
+    : file_(std::move(file)), schema_(schema), impl_(std::make_unique<Impl>()) {}
+
+SqliteStore::~SqliteStore() = default;
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file,
+                                               const Schema& schema, Mode mode) {
+  std::error_code ec;
+  if (mode == Mode::Create && std::filesystem::exists(file, ec))
+    throw StoreError("Database " + file.string() + " already exists");
+  if (mode != Mode::Create && !std::filesystem::exists(file, ec))
+    throw StoreError("Database " + file.string() + " not found");
+  std::unique_ptr<SqliteStore> store(new SqliteStore(file, schema));
+  int flags = SQLITE_OPEN_NOMUTEX;
+  flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  store->impl_->db = db;
+  if (rc != SQLITE_OK) {
+    throw StoreError(db ? sqlite3_errmsg(db) : "Cannot open " + file.string());
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // Another workstation's writer holds the lock for the length of one asset's
+  // transaction at most; wait for it rather than fail.
+  sqlite3_busy_timeout(db, 30000);
+  if (mode != Mode::ReadOnly) {
+    store->impl_->exec("PRAGMA journal_mode=WAL");
+    store->impl_->exec("PRAGMA synchronous=NORMAL");
+  }
+  store->impl_->exec("PRAGMA foreign_keys=OFF");
+  if (mode != Mode::Create) store->syncSchema();
+  return store;
+}
+
+std::string SqliteStore::engineVersion() const { return sqlite3_libversion(); }
+
+bool SqliteStore::tableExists(std::string_view name) {
+  const std::string canon = canonicalTableName(name);
+  Impl::Use use(*impl_,
+                "SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=?1");
+  bind(impl_->db, use.get(), 1, Value(canon));
+  return sqlite3_step(use.get()) == SQLITE_ROW;
+}
+
+std::vector<std::string> SqliteStore::columns(std::string_view table) {
+  std::vector<std::string> out;
+  const std::string canon = canonicalTableName(table);
+  Impl::Use use(*impl_, "SELECT name FROM pragma_table_info(?1)");
+  bind(impl_->db, use.get(), 1, Value(canon));
+  while (sqlite3_step(use.get()) == SQLITE_ROW) out.push_back(column(use.get(), 0).toString());
+  return out;
+}
+
+void SqliteStore::syncTable(const std::string& name) {
+  const TableDef* def = schema_.find(name);
+  const std::vector<std::string> actual = columns(name);
+  if (actual.empty()) return;
+  TableDef copy;
+  copy.name = def ? def->name : canonicalTableName(name);
+  copy.optional = def ? def->optional : false;
+  bool same = def && def->fields.size() == actual.size();
+  for (size_t i = 0; i < actual.size(); ++i) {
+    const FieldDef* f = def ? def->field(actual[i]) : nullptr;
+    if (f) {
+      copy.fields.push_back(*f);
+      same = same && def->fields[i].name == f->name;
+    } else {
+      copy.fields.push_back({actual[i], FieldType::Memo, 0});
+      same = false;
+    }
+  }
+  if (same) return;
+  if (def) {
+    for (const auto& tag : def->tags) {
+      bool ok = true;
+      for (const auto& seg : tag.segments) ok = ok && copy.field(seg.field);
+      if (ok) copy.tags.push_back(tag);
+    }
+  }
+  copy.index();
+  schema_.add(std::move(copy));
+}
+
+void SqliteStore::syncSchema() {
+  std::vector<std::string> names;
+  {
+    Impl::Use use(*impl_,
+                  "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                  "'sqlite_%'");
+    while (sqlite3_step(use.get()) == SQLITE_ROW) names.push_back(column(use.get(), 0).toString());
+  }
+  for (const auto& n : names) syncTable(n);
+}
+
+void SqliteStore::each(const Read& read, const std::function<bool(const Record&)>& visit) {
+  auto def = table(read.table);
+  const sql::Statement st = sql::select(*def, read, "rowid");
+  Impl::Use use(*impl_, st.sql);
+  for (size_t i = 0; i < st.params.size(); ++i)
+    bind(impl_->db, use.get(), static_cast<int>(i + 1), st.params[i]);
+  int rc;
+  const size_t n = def->fields.size();
+  while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+    Record rec(def);
+    rec.setRowId(sqlite3_column_int64(use.get(), 0));
+    for (size_t i = 0; i < n; ++i)
+      rec[i] = sql::fieldValue(def->fields[i], column(use.get(), static_cast<int>(i + 1)));
+    if (!visit(rec)) return;
+  }
+  if (rc != SQLITE_DONE) fail(impl_->db, rc);
+}
+
+std::int64_t SqliteStore::count(std::string_view table, const std::vector<Condition>& where) {
+  auto def = this->table(table);
+  std::vector<Value> params;
+  const std::string sqlText =
+      "SELECT COUNT(*) FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
+  Impl::Use use(*impl_, sqlText);
+  for (size_t i = 0; i < params.size(); ++i)
+    bind(impl_->db, use.get(), static_cast<int>(i + 1), params[i]);
+  const int rc = sqlite3_step(use.get());
+  if (rc != SQLITE_ROW) fail(impl_->db, rc);
+  return sqlite3_column_int64(use.get(), 0);
+}
+
+void SqliteStore::insert(Record& record) {
+  const TableDef& def = record.table();
+  std::string cols, vals;
+  std::vector<Value> params;
+  int autoInc = -1;
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const FieldDef& f = def.fields[i];
+    if (f.type == FieldType::AutoInc) {
+      autoInc = static_cast<int>(i);
+      if (record[i].isNull() || record[i].toInt() == 0) continue;
+    }
+    if (!cols.empty()) {
+      cols += ", ";
+      vals += ", ";
+    }
+    cols += quoteIdent(f.name);
+    params.push_back(sql::storageValue(f, record[i]));
+    vals += "?" + std::to_string(params.size());
+  }
+  impl_->run("INSERT INTO " + quoteIdent(def.name) + " (" + cols + ") VALUES (" + vals + ")",
+             params);
+  const std::int64_t id = sqlite3_last_insert_rowid(impl_->db);
+  record.setRowId(id);
+  if (autoInc >= 0) record[static_cast<size_t>(autoInc)] = Value(id);
+  // What was written is what a read gives back: trimmed and cut text.
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    if (def.fields[i].type == FieldType::Char)
+      record[i] = sql::fieldValue(def.fields[i], sql::storageValue(def.fields[i], record[i]));
+  }
+}
+
+void SqliteStore::update(const Record& record) {
+  if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
+  const TableDef& def = record.table();
+  std::string sets;
+  std::vector<Value> params;
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const FieldDef& f = def.fields[i];
+    if (f.type == FieldType::AutoInc) continue;
+    if (!sets.empty()) sets += ", ";
+    params.push_back(sql::storageValue(f, record[i]));
+    sets += quoteIdent(f.name) + " = ?" + std::to_string(params.size());
+  }
+  params.push_back(Value(record.rowId()));
+  impl_->run("UPDATE " + quoteIdent(def.name) + " SET " + sets +
+                 " WHERE rowid = ?" + std::to_string(params.size()),
+             params);
+}
+
+void SqliteStore::remove(const Record& record) {
+  if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
+  impl_->run("DELETE FROM " + quoteIdent(record.table().name) + " WHERE rowid = ?1",
+             {Value(record.rowId())});
+}
+
+std::int64_t SqliteStore::removeWhere(std::string_view table,
+                                      const std::vector<Condition>& where) {
+  auto def = this->table(table);
+  std::vector<Value> params;
+  std::string sqlText = "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
+  return impl_->run(sqlText, params);
+}
+
+void SqliteStore::emptyTable(std::string_view table) {
+  impl_->run("DELETE FROM " + quoteIdent(this->table(table)->name), {});
+}
+
+void SqliteStore::createTable(const TableDef& def) {
+  impl_->exec(sql::createTable(def, SqlFlavor::Sqlite));
+  for (const auto& tag : def.tags) impl_->exec(sql::createIndex(def, tag));
+  TableDef copy = def;
+  copy.index();
+  schema_.add(std::move(copy));
+}
+
+void SqliteStore::createSchemaTables() {
+  Transaction tx(*this);
+  for (const auto& t : schema_.tables()) {
+    if (t->optional) continue;
+    impl_->exec(sql::createTable(*t, SqlFlavor::Sqlite));
+    for (const auto& tag : t->tags) impl_->exec(sql::createIndex(*t, tag));
+  }
+  tx.commit();
+}
+
+void SqliteStore::dropTable(std::string_view table) {
+  impl_->cache.clear();
+  impl_->exec("DROP TABLE IF EXISTS " + quoteIdent(canonicalTableName(table)));
+}
+
+void SqliteStore::createTag(std::string_view table, const TagDef& tag) {
+  impl_->exec(sql::createIndex(*this->table(table), tag));
+}
+
+void SqliteStore::dropTag(std::string_view table, std::string_view tag) {
+  TagDef t;
+  t.name = std::string(tag);
+  impl_->cache.clear();
+  impl_->exec("DROP INDEX IF EXISTS " + quoteIdent(sql::indexName(*this->table(table), t)));
+}
+
+std::vector<std::string> SqliteStore::tags(std::string_view table) {
+  const std::string name = this->table(table)->name;
+  std::vector<std::string> out;
+  Impl::Use use(*impl_,
+                "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 "
+                "AND sql IS NOT NULL ORDER BY name");
+  bind(impl_->db, use.get(), 1, Value(name));
+  const std::string prefix = name + "$";
+  while (sqlite3_step(use.get()) == SQLITE_ROW) {
+    std::string idx = column(use.get(), 0).toString();
+    if (idx.starts_with(prefix)) out.push_back(idx.substr(prefix.size()));
+  }
+  return out;
+}
+
+std::unique_ptr<TableLock> SqliteStore::lockExclusive(std::string_view table) {
+  const std::string name = this->table(table)->name;
+  const std::string lockFile = file_.string() + "." + name + ".lock";
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw StoreError("Cannot open lock file " + lockFile);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    throw StoreError("Table " + name + " is in use by another user");
+  }
+  return std::make_unique<FileLock>(fd);
+}
+
+ResultSet SqliteStore::query(std::string_view sqlText, const Params& params) {
+  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Sqlite);
+  Impl::Use use(*impl_, tr.sql);
+  sqlite3_stmt* st = use.get();
+  const int nParams = sqlite3_bind_parameter_count(st);
+  for (int i = 1; i <= nParams; ++i) {
+    const char* pname = sqlite3_bind_parameter_name(st, i);
+    const std::string wanted = pname ? std::string(pname + 1) : std::string();
+    const Value* found = nullptr;
+    for (const auto& [name, value] : params)
+      if (text::iequals(name, wanted)) found = &value;
+    if (!found) throw StoreError("Parameter " + wanted + " has no value");
+    bind(impl_->db, st, i, *found);
+  }
+  ResultSet rs;
+  const int n = sqlite3_column_count(st);
+  for (int i = 0; i < n; ++i) {
+    rs.columns.emplace_back(sqlite3_column_name(st, i));
+    const FieldDef* origin = nullptr;
+    const char* tbl = sqlite3_column_table_name(st, i);
+    const char* col = sqlite3_column_origin_name(st, i);
+    if (tbl && col) {
+      if (const TableDef* t = schema_.find(tbl)) origin = t->field(col);
+    }
+    rs.origins.push_back(origin);
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::vector<Value> row;
+    row.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      Value v = column(st, i);
+      const FieldDef* origin = rs.origins[static_cast<size_t>(i)];
+      row.push_back(origin ? sql::fieldValue(*origin, v) : std::move(v));
+    }
+    rs.rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) fail(impl_->db, rc);
+  return rs;
+}
+
+std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params) {
+  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Sqlite);
+  std::int64_t changed = 0;
+  {
+    Impl::Use use(*impl_, tr.sql);
+    sqlite3_stmt* st = use.get();
+    const int nParams = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= nParams; ++i) {
+      const char* pname = sqlite3_bind_parameter_name(st, i);
+      const std::string wanted = pname ? std::string(pname + 1) : std::string();
+      const Value* found = nullptr;
+      for (const auto& [name, value] : params)
+        if (text::iequals(name, wanted)) found = &value;
+      if (!found) throw StoreError("Parameter " + wanted + " has no value");
+      bind(impl_->db, st, i, *found);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail(impl_->db, rc);
+    changed = sqlite3_changes64(impl_->db);
+  }
+  const std::string head = text::upper(text::trim(tr.sql).substr(0, 6));
+  if (head == "ALTER " || head == "CREATE" || head == "DROP T") {
+    impl_->cache.clear();
+    syncSchema();
+  }
+  return changed;
+}
+
+void SqliteStore::begin() {
+  impl_->exec(impl_->depth == 0 ? "BEGIN IMMEDIATE"
+                                : "SAVEPOINT sp" + std::to_string(impl_->depth));
+  ++impl_->depth;
+}
+
+void SqliteStore::commit() {
+  // The depth only drops once the commit went through, so that a failed commit is
+  // still rolled back by the transaction's scope.
+  const int d = impl_->depth - 1;
+  impl_->exec(d == 0 ? "COMMIT" : "RELEASE sp" + std::to_string(d));
+  impl_->depth = d;
+}
+
+void SqliteStore::rollback() {
+  --impl_->depth;
+  if (impl_->depth == 0) {
+    impl_->exec("ROLLBACK");
+  } else {
+    const std::string sp = "sp" + std::to_string(impl_->depth);
+    impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
+  }
+}
+
+}  // namespace asset8::db

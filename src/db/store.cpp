@@ -1,0 +1,70 @@
+#include "db/store.h"
+
+#include "core/error.h"
+
+namespace asset8::db {
+
+std::shared_ptr<const TableDef> Store::table(std::string_view name) const {
+  auto t = schema().share(name);
+  if (!t) throw StoreError("Table " + std::string(name) + " does not exist");
+  return t;
+}
+
+std::vector<Record> Store::read(const Read& r) {
+  std::vector<Record> out;
+  each(r, [&](const Record& rec) {
+    out.push_back(rec);
+    return true;
+  });
+  return out;
+}
+
+std::optional<Record> Store::first(const Read& r) {
+  Read one = r;
+  one.limit = 1;
+  std::optional<Record> out;
+  each(one, [&](const Record& rec) {
+    out = rec;
+    return false;
+  });
+  return out;
+}
+
+std::optional<Record> Store::seek(std::string_view tableName, std::string_view tagName,
+                                  const std::vector<Value>& values) {
+  auto def = table(tableName);
+  const TagDef* tag = def->tag(tagName);
+  if (!tag) throw StoreError("Index tag " + std::string(tagName) + " not found in " + def->name);
+  if (values.size() > tag->segments.size())
+    throw StoreError("Too many key values for tag " + tag->name);
+  Read r;
+  r.table = def->name;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const auto& seg = tag->segments[i];
+    r.where.push_back({seg.field, seg.upper ? Condition::Op::EqNoCase : Condition::Op::Eq,
+                       values[i]});
+  }
+  for (const auto& seg : tag->segments)
+    r.orderBy.push_back(seg.upper ? "UPPER(" + seg.field + ")" : seg.field);
+  return first(r);
+}
+
+Transaction::Transaction(Store& store) : store_(&store) { store_->begin(); }
+
+Transaction::~Transaction() {
+  if (!done_) {
+    try {
+      store_->rollback();
+    } catch (...) {
+      // A failed rollback leaves nothing we could do from a destructor; the engine
+      // rolls back an unfinished transaction when the connection closes.
+    }
+  }
+}
+
+void Transaction::commit() {
+  store_->commit();
+  done_ = true;
+}
+
+}  // namespace asset8::db
