@@ -26,7 +26,9 @@ double roundTo(double x, int decimals) {
   return r;
 }
 
-double truncate(double x) { return std::trunc(x); }
+double truncate(double x) {
+  return std::trunc(x);
+}
 
 std::int64_t toTenThousandths(double x) {
   return roundHalfEven(x * static_cast<double>(Money::kScale));
@@ -85,8 +87,8 @@ std::string Money::toString(int decimals, bool thousands) const {
   for (int i = decimals; i < 4; ++i) divisor *= 10;
   const bool negative = units_ < 0;
   // Magnitude as unsigned so that the most negative value does not overflow.
-  std::uint64_t mag = negative ? 0 - static_cast<std::uint64_t>(units_)
-                               : static_cast<std::uint64_t>(units_);
+  std::uint64_t mag =
+      negative ? 0 - static_cast<std::uint64_t>(units_) : static_cast<std::uint64_t>(units_);
   const std::uint64_t d = static_cast<std::uint64_t>(divisor);
   mag = (mag + d / 2) / d;  // half away from zero
   std::uint64_t fracScale = 1;

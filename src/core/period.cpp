@@ -22,9 +22,13 @@ int digits(std::string_view s) {
 }
 }  // namespace
 
-int yearOf(std::string_view p) { return digits(p.substr(0, 4)); }
+int yearOf(std::string_view p) {
+  return digits(p.substr(0, 4));
+}
 
-int numberOf(std::string_view p) { return p.size() > 4 ? digits(p.substr(4, 2)) : 0; }
+int numberOf(std::string_view p) {
+  return p.size() > 4 ? digits(p.substr(4, 2)) : 0;
+}
 
 std::string make(int year, int number) {
   char buf[24];
@@ -60,8 +64,7 @@ int monthsAhead(std::string_view p, std::string_view w) {
   return digits(p) - digits(w);
 }
 
-std::string remainingLifeText(std::string_view retire, std::string_view flag,
-                              std::string_view w) {
+std::string remainingLifeText(std::string_view retire, std::string_view flag, std::string_view w) {
   if (flag == "N" || flag == "D" || retire.empty() || !(retire > w)) return "0 Years 0 Months";
   const int m = numberOf(retire) - numberOf(w);
   int years = yearOf(retire) - yearOf(w);
@@ -78,6 +81,8 @@ bool startYearMatches(std::string_view year, std::string_view startDepr) {
   return startDepr.substr(0, 4) == year;
 }
 
-bool yearBefore(int year, std::string_view p) { return yearOf(p) < year; }
+bool yearBefore(int year, std::string_view p) {
+  return yearOf(p) < year;
+}
 
 }  // namespace asset8::period

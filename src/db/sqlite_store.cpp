@@ -196,12 +196,13 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
   return store;
 }
 
-std::string SqliteStore::engineVersion() const { return sqlite3_libversion(); }
+std::string SqliteStore::engineVersion() const {
+  return sqlite3_libversion();
+}
 
 bool SqliteStore::tableExists(std::string_view name) {
   const std::string canon = canonicalTableName(name);
-  Impl::Use use(*impl_,
-                "SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=?1");
+  Impl::Use use(*impl_, "SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=?1");
   bind(impl_->db, use.get(), 1, Value(canon));
   return sqlite3_step(use.get()) == SQLITE_ROW;
 }
@@ -331,8 +332,8 @@ void SqliteStore::update(const Record& record) {
     sets += quoteIdent(f.name) + " = ?" + std::to_string(params.size());
   }
   params.push_back(Value(record.rowId()));
-  impl_->run("UPDATE " + quoteIdent(def.name) + " SET " + sets +
-                 " WHERE rowid = ?" + std::to_string(params.size()),
+  impl_->run("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE rowid = ?" +
+                 std::to_string(params.size()),
              params);
 }
 
@@ -342,8 +343,7 @@ void SqliteStore::remove(const Record& record) {
              {Value(record.rowId())});
 }
 
-std::int64_t SqliteStore::removeWhere(std::string_view table,
-                                      const std::vector<Condition>& where) {
+std::int64_t SqliteStore::removeWhere(std::string_view table, const std::vector<Condition>& where) {
   auto def = this->table(table);
   std::vector<Value> params;
   std::string sqlText = "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);

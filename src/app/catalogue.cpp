@@ -1,0 +1,278 @@
+#include "app/catalogue.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "db/archive.h"
+#include "db/company_template.h"
+#include "db/sqlite_store.h"
+#include "periods/calendar.h"
+
+namespace asset8::app {
+
+namespace fs = std::filesystem;
+using db::Value;
+
+namespace {
+
+constexpr const char* kCatalogueFile = "catalogue.db";
+// Held shared by every open connection and exclusively by a deletion.
+constexpr const char* kInUseFile = ".in-use";
+
+class InUseLock final : public db::TableLock {
+ public:
+  explicit InUseLock(int fd) : fd_(fd) {}
+  ~InUseLock() override {
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<db::TableLock> lockFolder(const fs::path& folder, bool exclusive) {
+  const fs::path file = folder / kInUseFile;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw StoreError("Cannot open " + file.string());
+  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    close(fd);
+    throw StoreError("The company is in use by another user.");
+  }
+  return std::make_unique<InUseLock>(fd);
+}
+
+// The defaults of the first company parameter row.
+void writeParameterDefaults(db::Record& fasys, int year) {
+  const std::string y = std::to_string(year);
+  fasys.set("YEAR", y);
+  fasys.set("START_USE", y);
+  fasys.set("MASTER", "9468");
+  fasys.set("DEFAULT_DEPR", "SLM");
+  fasys.set("DEF_DEPR_PERIOD_OPT", "1");
+  fasys.set("DEF_REV_PERIOD_OPT", "1");
+  fasys.set("DEP_FACTOR", 60.0);
+  fasys.set("RESIDUAL_BY", "1");
+  fasys.set("RESIDUAL", Money::fromCents(100));
+  fasys.set("DATE_FORMAT", "DD/MM/YYYY");
+  fasys.set("STD_ISPRORATE_FULL", "P");
+  fasys.set("STD_CURRENCY", "SGD");
+  fasys.set("ALT_CURRENCY", "SGD");
+  fasys.set("CA_METHOD", "L");
+  fasys.set("CA_FACTOR", "L");
+  fasys.set("CA_INITIAL_PERCENT", Money::fromCents(1000));
+  fasys.set("CA_ALLW_FACTOR", Money::fromCents(1000));
+}
+
+}  // namespace
+
+fs::path companyDatabase(const fs::path& folder, const std::string& code, bool dictionaryMode) {
+  if (!dictionaryMode) return folder / db::company_template::kDatabaseFile;
+  // The dictionary file is the code + ".ADD"; the extension's case varies with who
+  // renamed it.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (text::iequals(name, code + ".ADD"))
+      return db::company_template::databaseOfDictionary(entry.path());
+  }
+  throw StoreError("Dictionary " + (folder / (code + ".ADD")).string() + " not found");
+}
+
+Catalogue::Catalogue(Installation installation) : installation_(std::move(installation)) {
+  const fs::path folder = installation_.catalogueFolder();
+  fs::create_directories(folder);
+  const fs::path file = folder / kCatalogueFile;
+  if (!fs::exists(file)) {
+    auto created =
+        db::SqliteStore::open(file, db::catalogueSchema(), db::SqliteStore::Mode::Create);
+    created->createSchemaTables();
+    store_ = std::move(created);
+  } else {
+    store_ = db::SqliteStore::open(file, db::catalogueSchema());
+  }
+  installation_.makeTempFolder();
+}
+
+Catalogue::~Catalogue() = default;
+
+std::vector<Catalogue::Company> Catalogue::list() {
+  std::vector<Company> out;
+  store_->each(db::Read{"MCOMPANY", {}, {"COMPANY_CODE"}, {}}, [&](const db::Record& r) {
+    out.push_back({r.str("COMPANY_CODE"), r.str("COMPANY_NAME"), r.integer("TOTAL_STAFF"),
+                   r.integer("PAYROLL_ACCESS_NO")});
+    return true;
+  });
+  return out;
+}
+
+std::optional<Catalogue::Company> Catalogue::find(const std::string& code) {
+  auto r = store_->seek("MCOMPANY", "PRIMARY", {Value(text::upper(code))});
+  if (!r) return std::nullopt;
+  return Company{r->str("COMPANY_CODE"), r->str("COMPANY_NAME"), r->integer("TOTAL_STAFF"),
+                 r->integer("PAYROLL_ACCESS_NO")};
+}
+
+std::int64_t Catalogue::totalAssets() {
+  const auto rs = store_->query("SELECT SUM(\"TOTAL_STAFF\") AS N FROM \"MCOMPANY.ADT\" M");
+  return rs.empty() ? 0 : rs.rows[0][0].toInt();
+}
+
+std::string Catalogue::normalizeCode(const std::string& typed) {
+  const std::string code = text::upper(text::trim(typed));
+  if (code.empty()) throw BusinessError("Invalid Blank Code !");
+  bool ok = code.size() <= 8;
+  for (char c : code)
+    ok = ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-');
+  if (!ok)
+    throw BusinessError("Invalid company code \"" + typed +
+                        "\": use 1 to 8 letters, digits, _ or -.");
+  return code;
+}
+
+std::string Catalogue::createCompany(const std::string& typedCode, const std::string& name,
+                                     const FinancialYearChoice& year) {
+  const std::string code = normalizeCode(typedCode);
+  const fs::path folder = installation_.companyFolder(code, false);
+  if (fs::exists(folder) || find(code)) throw BusinessError("Company already exist");
+  const fs::path archivePath = installation_.templateArchive();
+  if (!fs::exists(archivePath)) throw BusinessError("Database File Asset-Data not exist");
+
+  // The financial year is checked before anything is written.
+  Date start, end;
+  if (year.start) {
+    start = *year.start;
+    end = year.end ? *year.end : periods::endOfFinancialYear(start);
+    periods::validateFinancialYear(start, end);
+  } else {
+    const periods::FinancialYear fy = periods::defaultFinancialYear(Date::today());
+    start = fy.start;
+    end = fy.end;
+  }
+
+  // The company is made in a staging folder and moved into place only when complete,
+  // so a failure at any step leaves nothing behind.
+  const fs::path staging =
+      folder.parent_path() / (".creating-" + code + "-" + std::to_string(getpid()));
+  fs::remove_all(staging);
+  fs::create_directories(staging);
+  try {
+    db::archive::unpack(archivePath, staging, std::string(db::company_template::kPassword));
+    const std::string base(db::company_template::kDictionaryBase);
+    for (const char* ext : {".add", ".ai", ".am"}) {
+      std::error_code ec;
+      if (fs::exists(staging / (base + ext)))
+        fs::rename(staging / (base + ext), staging / (code + ext));
+    }
+    {
+      auto company = db::SqliteStore::open(
+          companyDatabase(staging, code, installation_.dictionaryMode()), db::companySchema());
+      db::Transaction tx(*company);
+      auto fasys = company->first(db::Read{"FASYS", {}, {"YEAR", "CO_REG"}, {}});
+      if (!fasys) throw StoreError("The template has no FASYS row");
+      fasys->set("COMPANY", name);
+      const int firstYear = periods::setupFinancialPeriods(*company, start, end);
+      writeParameterDefaults(*fasys, firstYear);
+      company->update(*fasys);
+      tx.commit();
+    }
+    db::Transaction tx(*store_);
+    db::Record row = store_->newRecord("MCOMPANY");
+    row.set("COMPANY_CODE", code);
+    row.set("COMPANY_NAME", name);
+    row.set("TOTAL_STAFF", 0);
+    row.set("PAYROLL_ACCESS_NO", 0);
+    try {
+      store_->insert(row);
+    } catch (const KeyViolation&) {
+      throw BusinessError("Company already exist");
+    }
+    fs::rename(staging, folder);
+    tx.commit();
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    throw;
+  }
+  return "Create Company completed ! ";
+}
+
+void Catalogue::deleteCompany(const std::string& typedCode, Prompter& prompter,
+                              const std::function<bool(db::Store&)>& masterPassword) {
+  if (installation_.onNetworkShare())
+    throw BusinessError("Companies on a network share cannot be deleted here.");
+  const std::string code = text::upper(text::trim(typedCode));
+  if (code.empty()) throw BusinessError("Invalid Blank Code !");
+  const fs::path folder = installation_.companyFolder(code, false);
+  auto removeRow = [&] { store_->removeWhere("MCOMPANY", {db::eq("COMPANY_CODE", code)}); };
+  if (code.find('/') != std::string::npos || code.find("..") != std::string::npos ||
+      !fs::exists(folder)) {
+    removeRow();
+    return;
+  }
+  // Nobody may be inside the company while it goes.
+  auto exclusive = lockFolder(folder, true);
+  {
+    auto company = db::SqliteStore::open(
+        companyDatabase(folder, code, installation_.dictionaryMode()), db::companySchema());
+    if (!masterPassword(*company))
+      throw BusinessError("Sorry You don't have the right to delete !");
+    if (!prompter.confirm("Warning !,Please backup Database before proceed, are you really SURE ? ",
+                          MessageKind::Warning) ||
+        !prompter.confirm("Warning !,are you Sure to proceed ? ", MessageKind::Warning))
+      return;
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file()) continue;
+    std::error_code rm;
+    if (!fs::remove(entry.path(), rm) || rm)
+      prompter.message(
+          "Unable to delete : " + folder.string() + "/" + entry.path().filename().string(),
+          MessageKind::Error);
+  }
+  exclusive.reset();
+  std::error_code rmdir;
+  if (!fs::remove(folder, rmdir) || rmdir)
+    prompter.message("Unable to delete directory : " + folder.string(), MessageKind::Error);
+  if (!fs::exists(folder)) removeRow();
+}
+
+CompanyConnection Catalogue::openCompany(const std::string& typedCode, bool forOpening,
+                                         bool readOnly) {
+  CompanyConnection c;
+  c.code = text::upper(text::trim(typedCode));
+  const fs::path folder = installation_.companyFolder(c.code, forOpening);
+  if (c.code.empty() || !fs::is_directory(folder))
+    throw StoreError("Company folder " + folder.string() + " not found");
+  c.inUse = lockFolder(folder, false);
+  c.store = db::SqliteStore::open(
+      companyDatabase(folder, c.code, installation_.dictionaryMode()), db::companySchema(),
+      readOnly ? db::SqliteStore::Mode::ReadOnly : db::SqliteStore::Mode::ReadWrite);
+  return c;
+}
+
+void Catalogue::enter(const std::string& code) {
+  store_->execute(
+      "UPDATE \"MCOMPANY.ADT\" SET \"PAYROLL_ACCESS_NO\" = COALESCE(\"PAYROLL_ACCESS_NO\", 0) + 1 "
+      "WHERE \"COMPANY_CODE\" = :CODE",
+      {{"CODE", Value(text::upper(code))}});
+}
+
+void Catalogue::leave(const std::string& code, db::Store& company, const std::string& userId,
+                      const std::string& companyName) {
+  company.execute("UPDATE \"PASS.ADT\" SET \"LOCK\" = '' WHERE \"ID\" = :ID",
+                  {{"ID", Value(userId)}});
+  const std::int64_t assets = company.count("ASSET", {});
+  // Never below zero: a reset of stale logins may have come in between.
+  store_->execute(
+      "UPDATE \"MCOMPANY.ADT\" SET \"TOTAL_STAFF\" = :N, \"COMPANY_NAME\" = :NAME, "
+      "\"PAYROLL_ACCESS_NO\" = CASE WHEN COALESCE(\"PAYROLL_ACCESS_NO\", 0) > 0 "
+      "THEN \"PAYROLL_ACCESS_NO\" - 1 ELSE 0 END WHERE \"COMPANY_CODE\" = :CODE",
+      {{"N", Value(assets)}, {"NAME", Value(companyName)}, {"CODE", Value(text::upper(code))}});
+}
+
+}  // namespace asset8::app

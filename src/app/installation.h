@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ini.h"
+
+namespace asset8::app {
+
+// How ORVEX.ini's CONNTYPE places the companies.
+enum class ServerType { Default, Local, Remote, Internet };
+
+// The installation folder: ORVEX.ini, the company catalogue, the folder COMPANY with
+// one folder per company, the template archives and the asset pictures. It stands in
+// for the program folder of the system's fixed locations.
+class Installation {
+ public:
+  // $ASSET8_HOME, else ~/.local/share/asset8.
+  static std::filesystem::path defaultHome();
+  // The folder of the running program, where the template archives are shipped.
+  static std::filesystem::path programFolder();
+
+  // Opens the installation, making the folder on first use and copying the shipped
+  // template archives into it when it has none.
+  static Installation open(const std::filesystem::path& home);
+
+  const std::filesystem::path& home() const { return home_; }
+  const IniFile& ini() const { return ini_; }
+
+  // ORVEX.ini.
+  bool dictionaryMode() const;
+  ServerType serverType() const;
+  // DIR when set, else the installation folder.
+  std::filesystem::path baseFolder() const;
+  // RMTDIR when set, else the base folder: where the catalogue lives.
+  std::filesystem::path catalogueFolder() const;
+  // A base folder on a network share disables deleting companies.
+  bool onNetworkShare() const;
+
+  // COMPANY/<code> below the installation folder (creating, deleting, diagnostics) or
+  // below the base folder (opening).
+  std::filesystem::path companyFolder(const std::string& code, bool forOpening) const;
+  std::filesystem::path templateArchive() const;
+
+  // The scratch folder, made at start and emptied at exit.
+  std::filesystem::path tempFolder() const;
+  void makeTempFolder() const;
+  // Deletes every plain file of the scratch folder; returns the failure messages.
+  std::vector<std::string> emptyTempFolder() const;
+
+ private:
+  std::filesystem::path home_;
+  IniFile ini_;
+};
+
+// A folder setting of ORVEX.ini as a path of this platform (backslashes are separators).
+std::filesystem::path settingPath(const std::string& value);
+
+}  // namespace asset8::app

@@ -1,0 +1,69 @@
+#include <fmt/core.h>
+
+#include "cli/context.h"
+#include "core/error.h"
+#include "core/text.h"
+
+namespace asset8::cli {
+
+namespace {
+
+Date parseDateOption(const std::string& text) {
+  auto d = Date::parseIso(text);
+  if (!d) throw CLI::ValidationError("date", "expected YYYY-MM-DD, got " + text);
+  return *d;
+}
+
+}  // namespace
+
+void addCompanyCommands(CLI::App& app, Context& ctx) {
+  auto* company = app.add_subcommand("company", "The company catalogue");
+  company->require_subcommand(1);
+
+  auto* list = company->add_subcommand("list", "List the companies of the installation");
+  list->callback([&ctx] {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& c : ctx.catalogue().list())
+      rows.push_back({c.code, c.name, std::to_string(c.totalAssets)});
+    ctx.print({"Code", "Company Name", "Total Asset"}, rows);
+  });
+
+  struct CreateOptions {
+    std::string code, name, start, end;
+  };
+  auto create = std::make_shared<CreateOptions>();
+  auto* cr = company->add_subcommand("create", "Create a company from the template");
+  cr->add_option("CODE", create->code, "Company code (1 to 8 letters, digits, _ or -)")->required();
+  cr->add_option("--name", create->name, "Company name")->required();
+  auto* fyStart =
+      cr->add_option("--fy-start", create->start, "First day of the first financial year");
+  cr->add_option("--fy-end", create->end, "Last day of the first financial year")->needs(fyStart);
+  cr->callback([&ctx, create] {
+    app::FinancialYearChoice year;
+    if (!create->start.empty()) year.start = parseDateOption(create->start);
+    if (!create->end.empty()) year.end = parseDateOption(create->end);
+    fmt::print("{}\n", ctx.catalogue().createCompany(create->code, create->name, year));
+  });
+
+  struct DeleteOptions {
+    std::string code, master;
+  };
+  auto del = std::make_shared<DeleteOptions>();
+  auto* dl = company->add_subcommand("delete", "Delete a company and its folder");
+  dl->add_option("CODE", del->code, "Company code")->required();
+  dl->add_option("--master", del->master, "The company's master password")->required();
+  addAnswerFlags(*dl, ctx);
+  dl->callback([&ctx, del] {
+    const std::string code = text::upper(del->code);
+    if (!ctx.catalogue().find(code))
+      throw BusinessError("Company " + code + " is not in the catalogue.");
+    ctx.catalogue().deleteCompany(code, ctx.prompter(), [&](db::Store& store) {
+      auto fasys = store.first(db::Read{"FASYS", {}, {"YEAR", "CO_REG"}, {}});
+      return fasys && !del->master.empty() && fasys->str("MASTER") == del->master;
+    });
+    if (ctx.catalogue().find(code)) throw BusinessError("Company " + code + " was not deleted.");
+    fmt::print("Company {} deleted.\n", code);
+  });
+}
+
+}  // namespace asset8::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "core/prompter.h"
+#include "db/value.h"
+
+namespace asset8::cli {
+
+enum class Format { Table, Csv, Json };
+
+// What every command shares: the global options, the installation and the way
+// questions are answered.
+struct Context {
+  std::string home;
+  Format format = Format::Table;
+  bool yes = false;
+  bool no = false;
+
+  app::Catalogue& catalogue();
+  Prompter& prompter();
+
+  // Prints rows in the chosen format.
+  void print(const std::vector<std::string>& columns,
+             const std::vector<std::vector<std::string>>& rows) const;
+
+ private:
+  std::unique_ptr<app::Catalogue> catalogue_;
+  std::unique_ptr<Prompter> prompter_;
+};
+
+// Options of a command that works inside a company; -u/-p/-P are used by the commands
+// that need a login.
+struct CompanyOptions {
+  std::string code;
+  std::string user;
+  std::string password;
+  std::string period;
+  void add(CLI::App& cmd, bool loginRequired);
+};
+
+// Adds --yes/--no to a command whose work asks questions.
+void addAnswerFlags(CLI::App& cmd, Context& ctx);
+
+// The command groups.
+void addCompanyCommands(CLI::App& app, Context& ctx);
+void addPeriodCommands(CLI::App& app, Context& ctx);
+void addSqlCommand(CLI::App& app, Context& ctx);
+
+}  // namespace asset8::cli

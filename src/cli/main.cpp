@@ -1,0 +1,38 @@
+// asset8-cli: the command-line face of Asset8's services, for scripting and batch runs.
+#include <fmt/core.h>
+
+#include <CLI/CLI.hpp>
+#include <map>
+
+#include "cli/context.h"
+#include "core/error.h"
+
+int main(int argc, char** argv) {
+  using namespace asset8;
+  cli::Context ctx;
+  CLI::App app{"Asset8 fixed-asset register, command line", "asset8-cli"};
+  app.require_subcommand(1);
+  app.add_option("--home", ctx.home,
+                 "Installation folder (default $ASSET8_HOME, else ~/.local/share/asset8)");
+  const std::map<std::string, cli::Format> formats{
+      {"table", cli::Format::Table}, {"csv", cli::Format::Csv}, {"json", cli::Format::Json}};
+  app.add_option("--format", ctx.format, "Output format: table, csv or json")
+      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+  cli::addCompanyCommands(app, ctx);
+  cli::addPeriodCommands(app, ctx);
+  cli::addSqlCommand(app, ctx);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? 0 : 2;
+  } catch (const BusinessError& e) {
+    fmt::print(stderr, "{}\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "{}\n", e.what());
+    return 1;
+  }
+  return 0;
+}
