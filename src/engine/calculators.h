@@ -1,0 +1,131 @@
+#pragma once
+
+// The depreciation calculators: one object per asset and year, filled from the asset,
+// asked for the twelve charges of the year and for the last period of depreciation.
+// Amounts inside a calculator are doubles in currency units; they become money when the
+// schedule posts them.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/rows.h"
+
+namespace asset8::engine {
+
+// The charges of one year: row k = period number 1..12 (row 0 unused); column 0 the
+// revaluation part, column 1 the total charge of the period.
+struct YearTable {
+  std::array<std::array<double, 2>, 13> cells{};
+
+  double revaluation(int k) const { return cells[static_cast<size_t>(k)][0]; }
+  double total(int k) const { return cells[static_cast<size_t>(k)][1]; }
+};
+
+class TFinancialEvent {
+ public:
+  TFinancialEvent() = default;
+  TFinancialEvent(const TFinancialEvent&) = delete;
+  TFinancialEvent& operator=(const TFinancialEvent&) = delete;
+  virtual ~TFinancialEvent() = default;
+
+  // The period being processed, "YYYYMM".
+  std::string currentPeriod;
+
+  // First four characters of the current period.
+  virtual std::string CurrentYear() const;
+};
+
+class TAccountModule : public TFinancialEvent {};
+
+class TFixedAsset : public TAccountModule {
+ public:
+  double installCost = 0;
+  double purchaseCost = 0;
+  double residual = 0;
+  // Remaining amount at the start of the year, set by the schedule before the year
+  // table is built.
+  double remainingAmount = 0;
+  double factor = 0;
+  double firstPeriodAmount = 0;
+  std::string startPeriod;
+  bool proRata = false;
+  // Set once the full-year charge of the current year has been fixed.
+  bool yearSpread = false;
+  double lastCharge = 0;
+  double revaluationAmount = 0;
+  std::string revaluationStart;
+  // True while the revaluation part is being computed.
+  bool revaluationMode = false;
+  // "Y" keeps the residual out of the base; the schedule holds it back instead.
+  std::string residueLast = "N";
+  std::string method;
+
+  // Year of depreciation the current year is, the first being 1; 0 without a start or a
+  // current period. Throws BusinessError "Current Period not assign!" on a year that is
+  // not a number.
+  virtual int YearsElapsed() const;
+  virtual double DepreciableBase() const;
+  // The last period that bears depreciation; empty for a method without one.
+  virtual std::string EndPeriod() const;
+  // Periods from the revaluation start to the end period, both included.
+  virtual int RevaluationPeriodCount() const;
+};
+
+class TFixedAssetStraightLineByYear : public TFixedAsset {
+ public:
+  virtual double MonthlyCharge();
+  virtual double YearlyCharge();
+  // Charge of period k (1..12) of the current year under the asset's convention.
+  virtual double PeriodCharge(int k);
+  virtual double FullYearPeriodCharge(int k);
+
+  double ProRataPeriodCharge(int k);
+  // Fills the table for the current year and returns the total of period k.
+  double BuildYearTable(int k, YearTable& table);
+
+ protected:
+  // The charge of a period inside the revaluation, both conventions.
+  double RevaluationCharge() const;
+  // Period k of the current year.
+  std::string PeriodAt(int k) const;
+};
+
+class TFixedAssetStraightLineByPercent : public TFixedAssetStraightLineByYear {
+ public:
+  double YearlyCharge() override;
+};
+
+class TFixedAssetStraightLineByMonth : public TFixedAssetStraightLineByYear {
+ public:
+  double MonthlyCharge() override;
+  double FullYearPeriodCharge(int k) override;
+  // The last period of the monthly life counted from the start (or, in revaluation
+  // mode, from the revaluation start).
+  std::string MonthlyEndPeriod() const;
+};
+
+// True for the method codes a calculator class exists for: "SLY", "SLP", "SLM", "NC".
+bool isClassMethod(std::string_view method);
+
+// True when the asset runs on the net-book calculation: "SLN", "SNM", or a switch-over
+// period recorded in SLN_PERIOD.
+bool isNetBookAsset(const AssetFigures& asset);
+
+// The calculator of a class method, empty. Throws BusinessError naming the asset for any
+// other code.
+std::unique_ptr<TFixedAssetStraightLineByYear> makeCalculator(std::string_view method,
+                                                              std::string_view assetNo = {});
+
+// A calculator loaded from the asset for the period being processed.
+std::unique_ptr<TFixedAssetStraightLineByYear> loadCalculator(const AssetFigures& asset,
+                                                              const CompanyParams& company,
+                                                              std::string_view period);
+
+// The last depreciation period alone (the asset's RETIRE_DATE): start period, convention,
+// factor and method on a plain fixed asset.
+std::string endPeriodOf(std::string_view startDepr, bool proRata, double factor,
+                        std::string_view method);
+
+}  // namespace asset8::engine
