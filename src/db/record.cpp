@@ -14,9 +14,13 @@ size_t Record::indexOf(std::string_view field) const {
   return static_cast<size_t>(i);
 }
 
-const Value& Record::get(std::string_view field) const { return values_[indexOf(field)]; }
+const Value& Record::get(std::string_view field) const {
+  return values_[indexOf(field)];
+}
 
-Value& Record::at(std::string_view field) { return values_[indexOf(field)]; }
+Value& Record::at(std::string_view field) {
+  return values_[indexOf(field)];
+}
 
 int ResultSet::column(std::string_view name) const {
   for (size_t i = 0; i < columns.size(); ++i)

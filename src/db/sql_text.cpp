@@ -179,12 +179,11 @@ std::string where(const TableDef& def, const std::vector<Condition>& conds,
         out += col + " IS NOT NULL";
         continue;
       case Op::EqNoCase:
-        out += "UPPER(" + col + ") = UPPER(" + placeholder(params, storageValue(*f, c.value)) +
-               ")";
+        out += "UPPER(" + col + ") = UPPER(" + placeholder(params, storageValue(*f, c.value)) + ")";
         continue;
       case Op::StartsWith:
-        out += "substr(" + col + ", 1, " + std::to_string(c.value.toString().size()) + ") = " +
-               placeholder(params, Value(c.value.toString()));
+        out += "substr(" + col + ", 1, " + std::to_string(c.value.toString().size()) +
+               ") = " + placeholder(params, Value(c.value.toString()));
         continue;
       default:
         break;
@@ -192,12 +191,23 @@ std::string where(const TableDef& def, const std::vector<Condition>& conds,
     const Value v = storageValue(*f, c.value);
     const char* op = "=";
     switch (c.op) {
-      case Op::Ne: op = "<>"; break;
-      case Op::Lt: op = "<"; break;
-      case Op::Le: op = "<="; break;
-      case Op::Gt: op = ">"; break;
-      case Op::Ge: op = ">="; break;
-      default: break;
+      case Op::Ne:
+        op = "<>";
+        break;
+      case Op::Lt:
+        op = "<";
+        break;
+      case Op::Le:
+        op = "<=";
+        break;
+      case Op::Gt:
+        op = ">";
+        break;
+      case Op::Ge:
+        op = ">=";
+        break;
+      default:
+        break;
     }
     if (v.isNull()) {
       // Comparing with an empty date or number: only "equal" has a meaning.
@@ -227,8 +237,8 @@ Statement select(const TableDef& def, const Read& read, std::string_view rowIdCo
   st.sql += where(def, read.where, st.params);
   std::string order = orderBy(def, read.orderBy);
   // Rows in entry order when no order is asked, and ties kept in entry order.
-  order += order.empty() ? " ORDER BY " + std::string(rowIdColumn)
-                         : ", " + std::string(rowIdColumn);
+  order +=
+      order.empty() ? " ORDER BY " + std::string(rowIdColumn) : ", " + std::string(rowIdColumn);
   st.sql += order;
   if (read.limit) st.sql += " LIMIT " + std::to_string(*read.limit);
   return st;

@@ -23,7 +23,7 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 [[noreturn]] void fail(sqlite3* db, int rc) {
   const int ext = sqlite3_extended_errcode(db);
-  if (rc == SQLITE_CONSTRAINT &&
+  if ((rc & 0xff) == SQLITE_CONSTRAINT &&
       (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY))
     throw KeyViolation();
   throw StoreError(sqlite3_errmsg(db));

@@ -18,8 +18,8 @@ class SqliteStore final : public Store {
 
   // Opens (or with Mode::Create makes) the database file. With Create the file must
   // not exist yet; the caller creates the tables it wants.
-  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file,
-                                           const Schema& schema, Mode mode = Mode::ReadWrite);
+  static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, const Schema& schema,
+                                           Mode mode = Mode::ReadWrite);
   ~SqliteStore() override;
 
   const Schema& schema() const override { return schema_; }

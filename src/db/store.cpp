@@ -41,15 +41,17 @@ std::optional<Record> Store::seek(std::string_view tableName, std::string_view t
   r.table = def->name;
   for (size_t i = 0; i < values.size(); ++i) {
     const auto& seg = tag->segments[i];
-    r.where.push_back({seg.field, seg.upper ? Condition::Op::EqNoCase : Condition::Op::Eq,
-                       values[i]});
+    r.where.push_back(
+        {seg.field, seg.upper ? Condition::Op::EqNoCase : Condition::Op::Eq, values[i]});
   }
   for (const auto& seg : tag->segments)
     r.orderBy.push_back(seg.upper ? "UPPER(" + seg.field + ")" : seg.field);
   return first(r);
 }
 
-Transaction::Transaction(Store& store) : store_(&store) { store_->begin(); }
+Transaction::Transaction(Store& store) : store_(&store) {
+  store_->begin();
+}
 
 Transaction::~Transaction() {
   if (!done_) {

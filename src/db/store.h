@@ -37,6 +37,14 @@ inline Condition eqNoCase(std::string field, Value v) {
 // An ordered, filtered, ranged read of one table. An order entry is a field name,
 // optionally "UPPER(FIELD)" or with a trailing " DESC".
 struct Read {
+  Read() = default;
+  Read(std::string tableName, std::vector<Condition> conditions = {},
+       std::vector<std::string> order = {}, std::optional<std::int64_t> rowLimit = {})
+      : table(std::move(tableName)),
+        where(std::move(conditions)),
+        orderBy(std::move(order)),
+        limit(rowLimit) {}
+
   std::string table;
   std::vector<Condition> where;
   std::vector<std::string> orderBy;
@@ -109,8 +117,7 @@ class Store {
   virtual void update(const Record& record) = 0;
   virtual void remove(const Record& record) = 0;
   // Deletes the rows matching the conditions; returns how many.
-  virtual std::int64_t removeWhere(std::string_view table,
-                                   const std::vector<Condition>& where) = 0;
+  virtual std::int64_t removeWhere(std::string_view table, const std::vector<Condition>& where) = 0;
   virtual void emptyTable(std::string_view table) = 0;
 
   // Structure.

@@ -35,19 +35,18 @@ std::string Value::toString() const {
 }
 
 std::int64_t Value::toInt() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) -> std::int64_t { return 0; },
-                        [](std::int64_t v) { return v; },
-                        [](double v) { return static_cast<std::int64_t>(v); },
-                        [](const std::string& v) -> std::int64_t {
-                          return std::strtoll(v.c_str(), nullptr, 10);
-                        },
-                        [](Money v) { return v.units() / Money::kScale; },
-                        [](Date v) -> std::int64_t { return v.serial(); },
-                        [](bool v) -> std::int64_t { return v ? 1 : 0; },
-                        [](const Blob&) -> std::int64_t { return 0; },
-                    },
-                    v_);
+  return std::visit(
+      Overloaded{
+          [](std::monostate) -> std::int64_t { return 0; },
+          [](std::int64_t v) { return v; },
+          [](double v) { return static_cast<std::int64_t>(v); },
+          [](const std::string& v) -> std::int64_t { return std::strtoll(v.c_str(), nullptr, 10); },
+          [](Money v) { return v.units() / Money::kScale; },
+          [](Date v) -> std::int64_t { return v.serial(); },
+          [](bool v) -> std::int64_t { return v ? 1 : 0; },
+          [](const Blob&) -> std::int64_t { return 0; },
+      },
+      v_);
 }
 
 double Value::toDouble() const {
@@ -79,17 +78,18 @@ Money Value::toMoney() const {
 }
 
 Date Value::toDate() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) { return Date(); },
-                        [](std::int64_t v) { return Date::fromSerial(static_cast<std::int32_t>(v)); },
-                        [](double v) { return Date::fromSerial(static_cast<std::int32_t>(v)); },
-                        [](const std::string& v) { return Date::parseIso(v).value_or(Date()); },
-                        [](Money) { return Date(); },
-                        [](Date v) { return v; },
-                        [](bool) { return Date(); },
-                        [](const Blob&) { return Date(); },
-                    },
-                    v_);
+  return std::visit(
+      Overloaded{
+          [](std::monostate) { return Date(); },
+          [](std::int64_t v) { return Date::fromSerial(static_cast<std::int32_t>(v)); },
+          [](double v) { return Date::fromSerial(static_cast<std::int32_t>(v)); },
+          [](const std::string& v) { return Date::parseIso(v).value_or(Date()); },
+          [](Money) { return Date(); },
+          [](Date v) { return v; },
+          [](bool) { return Date(); },
+          [](const Blob&) { return Date(); },
+      },
+      v_);
 }
 
 bool Value::toBool() const {
@@ -115,6 +115,8 @@ const Blob& Value::toBlob() const {
   return kEmpty;
 }
 
-std::string Value::display() const { return toString(); }
+std::string Value::display() const {
+  return toString();
+}
 
 }  // namespace asset8::db
