@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "core/error.h"
@@ -53,11 +52,9 @@ class CatalogueTest : public ::testing::Test {
 };
 
 TEST_F(CatalogueTest, CreatesACompanyWithDefaultsAndItsCalendar) {
-  const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(catalogue().createCompany("acme", "Acme Pte Ltd",
                                       {Date::fromYmd(2010, 7, 1), Date::fromYmd(2011, 6, 30)}),
             "Create Company completed ! ");
-  (void)t0;
   auto listed = catalogue().list();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].code, "ACME");
@@ -82,6 +79,14 @@ TEST_F(CatalogueTest, CreatesACompanyWithDefaultsAndItsCalendar) {
   ASSERT_TRUE(last);
   EXPECT_EQ(last->date("START_DATE"), Date::fromYmd(2011, 6, 1));
   EXPECT_EQ(last->date("END_DATE"), Date::fromYmd(2011, 6, 30));
+  // The database made from the template holds every table and tag of the schema.
+  for (const auto& t : db::companySchema().tables()) {
+    ASSERT_EQ(conn.store->tableExists(t->name), !t->optional) << t->name;
+    if (t->optional) continue;
+    EXPECT_EQ(conn.store->columns(t->name).size(), t->fields.size()) << t->name;
+    const auto tags = conn.store->tags(t->name);
+    EXPECT_EQ(tags.size(), t->tags.size()) << t->name;
+  }
   EXPECT_GT(conn.store->count("PASSDEF", {}), 0);
   EXPECT_EQ(conn.store->count("LIST", {db::eq("TYPE", "SHORT")}), 3);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/error.h"
 #include "support/temp_dir.h"
 
@@ -139,6 +143,24 @@ TEST_F(SqliteStoreTest, ExclusiveTableLockIsRefusedToASecondHolderAndReleased) {
     EXPECT_THROW(other->lockExclusive("emp_lvtx.adt"), StoreError);
   }
   EXPECT_NO_THROW(other->lockExclusive("EMP_LVTX"));
+}
+
+TEST_F(SqliteStoreTest, AWriterOfAnotherWorkstationWaitsForTheLock) {
+  auto other = SqliteStore::open(dir / "company.db", companySchema());
+  std::atomic<bool> started{false};
+  std::thread holder([&] {
+    Transaction tx(*store);
+    Record a = asset("A1");
+    store->insert(a);
+    started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tx.commit();
+  });
+  while (!started) std::this_thread::yield();
+  Record b = asset("B1");
+  EXPECT_NO_THROW(other->insert(b));  // waits instead of failing with "database is locked"
+  holder.join();
+  EXPECT_EQ(other->count("ASSET", {}), 2);
 }
 
 TEST_F(SqliteStoreTest, SystemSqlRunsThroughTheDialect) {
