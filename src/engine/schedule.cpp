@@ -1,0 +1,392 @@
+#include "engine/schedule.h"
+
+#include <cstdlib>
+
+#include "core/error.h"
+#include "core/period.h"
+#include "engine/calculators.h"
+#include "engine/netbook.h"
+#include "engine/period_math.h"
+#include "engine/revtrans.h"
+#include "engine/rounding.h"
+
+namespace asset8::engine {
+
+// ---- Reading routines ----------------------------------------------------------------
+
+namespace {
+
+std::string_view yearPart(std::string_view p) {
+  return p.substr(0, 4);
+}
+
+std::string previousYear(std::string_view year) {
+  return period::yearText(period::yearOf(year) - 1);
+}
+
+const AccDepRow* accDepOf(std::span<const AccDepRow> rows, std::string_view year) {
+  for (const AccDepRow& r : rows)
+    if (r.YEAR == year) return &r;
+  return nullptr;
+}
+
+Money sumOfYears(std::span<const DeprRow> depr, std::string_view from, std::string_view to) {
+  Money total;
+  for (const DeprRow& r : depr)
+    if (r.YEAR >= from && r.YEAR <= to) total += r.AMOUNT;
+  return total;
+}
+
+}  // namespace
+
+Money yearToDateDepreciation(std::span<const DeprRow> depr, std::string_view p) {
+  Money total;
+  const std::string_view year = yearPart(p);
+  for (const DeprRow& r : depr)
+    if (r.YEAR == year && r.PERIOD <= p) total += r.AMOUNT;
+  return total;
+}
+
+Money yearToDateRevaluation(std::span<const DeprRow> depr, std::string_view p) {
+  Money total;
+  const std::string_view year = yearPart(p);
+  for (const DeprRow& r : depr)
+    if (r.YEAR == year && r.PERIOD <= p) total += r.AMT_CCA;
+  return total;
+}
+
+Money periodRangeDepreciation(std::span<const DeprRow> depr, std::string_view p1,
+                              std::string_view p2) {
+  Money total;
+  const std::string_view year = yearPart(p1);
+  for (const DeprRow& r : depr)
+    if (r.YEAR == year && r.PERIOD >= p1 && r.PERIOD <= p2) total += r.AMOUNT;
+  return total;
+}
+
+Money workingYearDepreciation(std::span<const DeprRow> depr, std::string_view year) {
+  Money total;
+  for (const DeprRow& r : depr)
+    if (r.YEAR == year) total += centRound(r.AMOUNT);
+  return total;
+}
+
+Money accumulatedBroughtForward(std::span<const DeprRow> depr, std::span<const AccDepRow> accDep,
+                                std::string_view year, std::string_view startDepr, bool history) {
+  const std::string before = previousYear(year);
+  if (!history) {
+    if (const AccDepRow* row = accDepOf(accDep, year)) return row->ACC_DEP;
+    if (const AccDepRow* row = accDepOf(accDep, before))
+      return row->ACC_DEP + sumOfYears(depr, before, before);
+  }
+  return sumOfYears(depr, yearPart(startDepr), before);
+}
+
+Money accumulatedOfYear(std::span<const DeprRow> depr, std::span<const AccDepRow> accDep,
+                        std::string_view year) {
+  if (const AccDepRow* row = accDepOf(accDep, year)) return row->ACC_DEP;
+  const std::string before = previousYear(year);
+  if (const AccDepRow* row = accDepOf(accDep, before))
+    return row->ACC_DEP + sumOfYears(depr, before, before);
+  return {};
+}
+
+Money priorAdjustments(std::span<const AccDepRow> accDep, std::string_view year) {
+  const AccDepRow* row = accDepOf(accDep, previousYear(year));
+  return row ? row->ACC_ADJ_DEP : Money();
+}
+
+Money openingAdjustment(std::span<const DeprRow> depr, std::string_view startDepr) {
+  const std::string_view year = yearPart(startDepr);
+  const std::string first = periodOf(year, 1);
+  for (const DeprRow& r : depr)
+    if (r.YEAR == year && r.PERIOD == first) return r.AMT_ADJUST;
+  return {};
+}
+
+int periodsBetween(std::string_view s, std::string_view e) {
+  return period::periodsBetween(s, e);
+}
+
+bool yearBefore(std::string_view year, std::string_view p) {
+  return period::yearBefore(period::yearOf(year), p);
+}
+
+// ---- Posting one year ----------------------------------------------------------------
+
+namespace {
+
+struct Run {
+  const AssetFigures& asset;
+  std::string_view period;  // P
+  std::string year;         // Y
+  YearPosting& out;
+  const YearAdjustments& adjustments;
+  bool disposalCutOff = false;  // prorated asset with a disposal period
+  std::string disposePeriod;
+};
+
+// Steps a and b of one period are done by the caller; this applies the end period, the
+// remaining amount, the disposal cut-off and the period's adjustment, and books T.
+// Returns the method's amount (before the adjustment).
+Money settlePeriod(Run& run, int k, Money amount, Money& remaining, std::string_view end,
+                   bool nothingCharged) {
+  DeprRow& row = run.out.depr[static_cast<size_t>(k - 1)];
+  const std::string& pk = row.PERIOD;
+  if (nothingCharged || pk > end) {
+    amount = Money();
+  } else if (pk < end) {
+    // One of three cases: a period equal to what remains takes it all and leaves nothing.
+    if (amount <= remaining) {
+      remaining = centRound(remaining - amount);
+    } else if (remaining > Money()) {
+      amount = centRound(remaining);
+      remaining = Money();
+    } else {
+      amount = Money();
+    }
+  } else {
+    // The last period takes whatever remains, which can be negative.
+    amount = centRound(remaining);
+    remaining = Money();
+  }
+  if (run.disposalCutOff && run.disposePeriod <= pk) amount = Money();
+  if (amount.isZero()) row.AMT_CCA = Money();
+  row.AMOUNT = amount + run.adjustments.monthly[static_cast<size_t>(k - 1)];
+  if (pk <= run.period) run.out.yearToDate += row.AMOUNT;
+  return amount;
+}
+
+void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
+  const AssetFigures& a = run.asset;
+  YearPosting& out = run.out;
+  auto calc = loadCalculator(a, company, run.period);
+
+  // Remaining amount at the start of the year.
+  Money base = a.INSTALL_COST + (a.STD_METHOD == "NC" ? Money() : a.PURCHASE_COST);
+  if (company.RESIDUE_LAST != "Y") base -= a.RESIDUAL;
+  Money r =
+      base + a.STD_REVALUE - out.broughtForward - out.openingAdjustment + out.priorAdjustments;
+  if (company.RESIDUE_LAST == "Y") r -= a.RESIDUAL;
+  calc->remainingAmount = r.toDouble();
+  out.remainingAtStart = r;
+
+  YearTable table;
+  calc->BuildYearTable(1, table);
+  const std::string end = calc->EndPeriod();
+  out.endPeriod = end;
+  const std::string& start = a.START_DEPR;
+  // A life that ends before it starts (a factor of 0, a life shorter than a period)
+  // charges nothing; the end period's rule would book the whole cost before the start.
+  const bool nothingCharged = end.empty() || end < start;
+
+  std::array<double, 13> total{};
+  for (int k = 1; k <= 12; ++k) total[static_cast<size_t>(k)] = table.total(k);
+  auto roundedIsZero = [&](int k) { return centsOf(total[static_cast<size_t>(k)]).isZero(); };
+
+  // First-period rebalance: the first charged period carries the asset's first-period
+  // amount and what it had beyond that is spread over the periods after it.
+  const Money fpa = a.FIRST_PERIOD_DEP_AMT;
+  if (!fpa.isZero() && run.year == yearPart(start)) {
+    int i = 1;
+    while (i <= 12 && roundedIsZero(i)) ++i;
+    if (i <= 12 && centsOf(total[static_cast<size_t>(i)]) != fpa) {
+      const double old = total[static_cast<size_t>(i)];
+      total[static_cast<size_t>(i)] = fpa.toDouble();
+      int j = 12;
+      while (j > i && roundedIsZero(j)) --j;
+      if (j > i) {
+        const double share = (old - fpa.toDouble()) / (j - i);
+        for (int k = i + 1; k <= 12; ++k)
+          if (!roundedIsZero(k)) total[static_cast<size_t>(k)] += share;
+      }
+    }
+  }
+
+  // Cent correction: the periods of the year up to the end period, rounded to cents,
+  // must add up to their unrounded sum rounded to cents. The cents are counted between
+  // two amounts of whole cents, so binary noise in the sum never costs a cent.
+  std::array<Money, 13> cents{};
+  for (int k = 1; k <= 12; ++k)
+    cents[static_cast<size_t>(k)] = centsOf(total[static_cast<size_t>(k)]);
+  const int y = period::yearOf(run.year);
+  const int endYear = period::yearOf(end);
+  const bool endInYear = !nothingCharged && endYear == y;
+  const int taken =
+      nothingCharged ? 0 : (endYear == y ? period::numberOf(end) : (endYear > y ? 12 : 0));
+  int o = 0;
+  if (taken > 0) {
+    double d = 0;
+    Money e;
+    for (int k = 1; k <= taken; ++k) {
+      d += total[static_cast<size_t>(k)];
+      e += cents[static_cast<size_t>(k)];
+    }
+    const Money target = centsOf(d);
+    const std::int64_t n = std::llabs(wholeCents(target - e));
+    const int m = y > period::yearOf(start) ? 1 : period::numberOf(start);
+    o = n != 0 ? static_cast<int>(n) + m - 1 : 0;
+    if (e > target) {
+      for (int k = m; k <= o; ++k)
+        if (k >= 1 && k <= 12) cents[static_cast<size_t>(k)] -= kCent;
+    } else {
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t k = taken - i;
+        if (k >= 1) cents[static_cast<size_t>(k)] += kCent;
+      }
+    }
+    if (endInYear) {
+      Money upToEnd;
+      for (int k = 1; k <= taken; ++k) upToEnd += cents[static_cast<size_t>(k)];
+      const Money left = r - upToEnd;
+      const std::int64_t c = left > Money() ? wholeCents(left) : 0;
+      if (c >= 1 && c <= 12) {
+        // Cents that would fall before period 1 are left to the end period, which takes
+        // whatever remains.
+        for (std::int64_t i = 0; i < c; ++i) {
+          const std::int64_t k = 12 - o - i;
+          if (k >= 1 && k <= 12) cents[static_cast<size_t>(k)] += kCent;
+        }
+      }
+    }
+  }
+
+  Money remaining = r;
+  for (int k = 1; k <= 12; ++k) {
+    DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
+    const std::string& pk = row.PERIOD;
+    Money amount;
+    if (pk >= start) {
+      amount = (pk == start && !fpa.isZero()) ? centRound(fpa) : cents[static_cast<size_t>(k)];
+      row.AMT_CCA = centsOf(table.revaluation(k));
+    } else {
+      row.AMT_CCA = Money();
+    }
+    const Money charged = settlePeriod(run, k, amount, remaining, end, nothingCharged);
+    // The first-period amount is the method's charge of the start period; the period's
+    // adjustment transactions are added to AMOUNT afresh at every posting, so counting
+    // them into the first-period amount would charge them twice.
+    if (pk == start) calc->firstPeriodAmount = charged.toDouble();
+  }
+  fpaPosted = Money::fromDouble(calc->firstPeriodAmount);
+}
+
+void postNetBookYear(Run& run, std::span<const DeprRow> depr) {
+  const AssetFigures& a = run.asset;
+  YearPosting& out = run.out;
+  const std::string start = netBookStartPeriod(a);
+  const std::string end = netBookEndPeriod(a);
+  out.endPeriod = end;
+  Money r = a.TOTAL_COST + a.STD_REVALUE - centRound(out.broughtForward) - out.openingAdjustment +
+            out.priorAdjustments - a.RESIDUAL;
+  out.remainingAtStart = r;
+
+  Money revaluedBefore;
+  for (const DeprRow& row : depr)
+    if (row.YEAR < run.year) revaluedBefore += row.AMT_CCA;
+  const YearTable table = netBookYearTable(a, run.year, revaluedBefore);
+  const bool nothingCharged = end.empty() || end < a.START_DEPR;
+
+  Money remaining = r;
+  for (int k = 1; k <= 12; ++k) {
+    DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
+    const std::string& pk = row.PERIOD;
+    if (pk < start) {
+      // Before the switch-over the rows keep what the earlier method charged; they use up
+      // the remaining amount like any charge of the year.
+      if (row.AMOUNT <= remaining)
+        remaining = centRound(remaining - row.AMOUNT);
+      else if (remaining > Money())
+        remaining = Money();
+      if (pk <= run.period) out.yearToDate += row.AMOUNT;
+      continue;
+    }
+    Money amount;
+    if (pk >= a.START_DEPR) {
+      amount = centsOf(table.total(k));
+      row.AMT_CCA = centsOf(table.revaluation(k));
+    } else {
+      row.AMT_CCA = Money();
+    }
+    settlePeriod(run, k, amount, remaining, end, nothingCharged);
+  }
+}
+
+}  // namespace
+
+YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const CompanyParams& company,
+                     std::string_view p, const PostingSwitches& switches) {
+  if (!hasNumericYear(p) || p.size() != 6) throw BusinessError("Current Period not assign!");
+  YearPosting out;
+  out.netBook = isNetBookAsset(a);
+  if (!out.netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
+
+  const std::string year(yearPart(p));
+  out.broughtForward =
+      accumulatedBroughtForward(rows.depr, rows.accDep, year, a.START_DEPR, switches.history);
+  out.openingAdjustment = openingAdjustment(rows.depr, a.START_DEPR);
+  out.priorAdjustments = priorAdjustments(rows.accDep, year);
+
+  YearAdjustments adjustments = spreadTransactions(rows.revTrans, a, year);
+  out.adjustments = adjustments.monthly;
+  out.adjustmentsTotal = adjustments.total;
+
+  // The twelve rows of the year: the stored ones keep their other fields.
+  std::array<const DeprRow*, 13> stored{};
+  for (const DeprRow& r : rows.depr) {
+    if (r.YEAR != year || r.PERIOD.size() != 6 || r.PERIOD.compare(0, 4, year) != 0) continue;
+    const int k = period::numberOf(r.PERIOD);
+    if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)]) stored[static_cast<size_t>(k)] = &r;
+  }
+  for (int k = 1; k <= 12; ++k) {
+    DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
+    if (const DeprRow* s = stored[static_cast<size_t>(k)]) {
+      row = *s;
+    } else {
+      row.ASSET_CODE = a.ASSET_NO;
+      row.DISPOSE_DATE = a.DISPOSE_DATE;
+      row.DISPOSE_PERIOD = a.DISPOSE_PERIOD;
+    }
+    row.YEAR = year;
+    row.PERIOD = periodOf(year, k);
+  }
+
+  const std::string disposePeriod(trimmed(a.DISPOSE_PERIOD));
+  Run run{a,
+          p,
+          year,
+          out,
+          adjustments,
+          !disposePeriod.empty() && a.STD_ISPRORATE_FULL == "P",
+          disposePeriod};
+
+  if (out.netBook) {
+    postNetBookYear(run, rows.depr);
+    out.removeNextYearAccDep = a.STD_METHOD == "SLN";
+  } else {
+    Money fpaPosted;
+    postClassYear(run, company, fpaPosted);
+    if (a.FIRST_PERIOD_DEP_AMT.isZero()) {
+      const Money fixed = truncCents(fpaPosted);
+      if (!fixed.isZero()) out.firstPeriodDepAmt = fixed;
+    }
+  }
+
+  // FAACCDEP of the year.
+  if (const AccDepRow* s = accDepOf(rows.accDep, year)) {
+    out.accDep = *s;
+    out.accDepIsNew = false;
+  } else {
+    out.accDep.ASSET_CODE = a.ASSET_NO;
+    out.accDep.DISPOSE_DATE = a.DISPOSE_DATE;
+    out.accDep.YEAR = year;
+  }
+  if (!(a.STD_METHOD == "NC" && out.broughtForward <= Money()))
+    out.accDep.ACC_DEP = centRound(out.broughtForward);
+  if (switches.accAdjDepColumn)
+    out.accDep.ACC_ADJ_DEP = centRound(out.priorAdjustments + adjustments.total);
+  out.revTrans = std::move(adjustments.rows);
+  return out;
+}
+
+}  // namespace asset8::engine
