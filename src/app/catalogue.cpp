@@ -121,6 +121,14 @@ std::int64_t Catalogue::totalAssets() {
   return rs.empty() ? 0 : rs.rows[0][0].toInt();
 }
 
+void Catalogue::updateCompany(const std::string& code, const std::string& name,
+                              std::int64_t totalAssets) {
+  store_->execute(
+      "UPDATE \"MCOMPANY.ADT\" SET \"COMPANY_NAME\" = :NAME, \"TOTAL_STAFF\" = :N "
+      "WHERE \"COMPANY_CODE\" = :CODE",
+      {{"NAME", Value(name)}, {"N", Value(totalAssets)}, {"CODE", Value(text::upper(code))}});
+}
+
 std::string Catalogue::normalizeCode(const std::string& typed) {
   const std::string code = text::upper(text::trim(typed));
   if (code.empty()) throw BusinessError("Invalid Blank Code !");

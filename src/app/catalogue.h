@@ -51,6 +51,9 @@ class Catalogue {
   // Sum of the asset counts shown beside "Total Asset".
   std::int64_t totalAssets();
 
+  // An edit of a catalogue row in the grid: the name and the asset count.
+  void updateCompany(const std::string& code, const std::string& name, std::int64_t totalAssets);
+
   // Upper-cases a typed code and refuses one that cannot name a folder.
   static std::string normalizeCode(const std::string& typed);
 
