@@ -80,6 +80,10 @@ bool Installation::onNetworkShare() const {
   return !dir.empty() && (dir[0] == '\\' || dir.starts_with("//"));
 }
 
+bool Installation::serviceUserEnabled() const {
+  return text::upper(text::trim(ini_.get("SETTING", "SERVICEUSER"))) != "NO";
+}
+
 fs::path Installation::companyFolder(const std::string& code, bool forOpening) const {
   return (forOpening ? baseFolder() : home_) / "COMPANY" / code;
 }

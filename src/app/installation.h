@@ -37,6 +37,9 @@ class Installation {
   std::filesystem::path catalogueFolder() const;
   // A base folder on a network share disables deleting companies.
   bool onNetworkShare() const;
+  // [SETTING] SERVICEUSER: "NO" switches the built-in service account off, so that
+  // neither its ID nor its fixed password opens anything in this installation.
+  bool serviceUserEnabled() const;
 
   // COMPANY/<code> below the installation folder (creating, deleting, diagnostics) or
   // below the base folder (opening).
