@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/session.h"
+#include "security/passwords.h"
+#include "support/temp_dir.h"
+
+namespace asset8::security {
+
+// Answers from a script and keeps what the system said.
+class ScriptedPrompter final : public Prompter {
+ public:
+  std::vector<bool> answers;
+  std::vector<std::string> typed;
+  std::vector<std::string> said;
+
+  bool confirm(std::string_view text, MessageKind) override {
+    said.emplace_back(text);
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  void message(std::string_view text, MessageKind) override { said.emplace_back(text); }
+  std::optional<std::string> ask(std::string_view, std::string_view prompt, bool) override {
+    said.emplace_back(prompt);
+    if (typed.empty()) return std::nullopt;
+    std::string t = typed.front();
+    typed.erase(typed.begin());
+    return t;
+  }
+};
+
+// A company "ACME" made from the shipped template in a fresh installation, with its
+// first financial year 2010 (calendar year), and cheap password hashes.
+class CompanyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setHashCost({1, 8 * 1024});
+    catalogue = std::make_unique<app::Catalogue>(app::Installation::open(home.path()));
+    catalogue->createCompany("ACME", "Acme Pte Ltd",
+                             {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
+    connection = catalogue->openCompany("ACME");
+  }
+  void TearDown() override { setHashCost(interactiveCost()); }
+
+  db::Store& store() { return *connection.store; }
+
+  // A PASS row with a password stored as given (plain, as older versions kept it, or a
+  // hash) and the given flags.
+  void addUser(const std::string& id, const std::string& password, const std::string& audit = "T",
+               const std::string& lock = "") {
+    db::Record r = store().newRecord("PASS");
+    r.set("ID", id);
+    r.set("PASSWORD", password);
+    r.set("PASS_NAME", id + " name");
+    r.set("QUERY", "N");
+    r.set("VIEWDATA", "N");
+    r.set("HIDEWAGE", "N");
+    r.set("AUDIT", audit);
+    r.set("LOCK", lock);
+    r.set("RENEW_PERIOD", 3);
+    store().insert(r);
+  }
+
+  db::Record user(const std::string& id) {
+    auto r = store().seek("PASS", "PRIMARY", {db::Value(id)});
+    EXPECT_TRUE(r.has_value()) << id;
+    return r ? *r : store().newRecord("PASS");
+  }
+
+  void addRight(const std::string& id, const std::string& menu, bool access,
+                const std::string& write, const std::string& del, int item = 1) {
+    db::Record r = store().newRecord("PASSTBL");
+    r.set("ID", id);
+    r.set("CATEGORY", "TEST");
+    r.set("ITEMNO", item);
+    r.set("MENU", menu);
+    r.set("ACCESS", access);
+    r.set("WRITE_MODE", write);
+    r.set("DELETE_MODE", del);
+    store().insert(r);
+  }
+
+  testing::TempDir home;
+  std::unique_ptr<app::Catalogue> catalogue;
+  app::CompanyConnection connection;
+};
+
+}  // namespace asset8::security
