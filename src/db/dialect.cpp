@@ -1,6 +1,7 @@
 #include "db/dialect.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <optional>
 
 #include "core/error.h"
@@ -212,8 +213,10 @@ class Translator {
       case Tok::Quoted:
         return identifier(tok.text, /*quoted=*/true);
       case Tok::Word: {
-        if (text::iequals(tok.text, "TRUE")) return "1";
-        if (text::iequals(tok.text, "FALSE")) return "0";
+        if (text::iequals(tok.text, "TRUE") || text::iequals(tok.text, "FALSE")) {
+          if (flavor_ == SqlFlavor::Postgres && booleanContext(pos_ - 1)) return tok.text;
+          return text::iequals(tok.text, "TRUE") ? "1" : "0";
+        }
         // An unquoted table file: ASSET.ADT
         if (pos_ + 1 < t_.size() && t_[pos_].kind == Tok::Punct && t_[pos_].text == "." &&
             t_[pos_ + 1].kind == Tok::Word && text::iequals(t_[pos_ + 1].text, "ADT") &&
@@ -221,10 +224,68 @@ class Translator {
           pos_ += 2;
           return quoteIdent(schema_.find(tok.text)->name);
         }
+        // A column that ALTER TABLE adds keeps its spelling: PostgreSQL would fold an
+        // unquoted name to lower case, and later texts name it as the schema does.
+        if (flavor_ == SqlFlavor::Postgres && addsColumn(pos_ - 1)) return quoteIdent(tok.text);
         return identifier(tok.text, /*quoted=*/false);
       }
     }
     return tok.text;
+  }
+
+  // Logicals are stored as 0/1, so TRUE and FALSE become numbers where they meet a
+  // column (LOCKED=TRUE, a VALUES list). PostgreSQL has a real boolean type and refuses
+  // numbers as conditions, so a literal that stands as a condition of its own
+  // (WHERE TRUE, TRUE OR FALSE) stays a boolean there.
+  bool booleanContext(size_t at) const {
+    const Token* prev = neighbour(at, -1);
+    const Token* next = neighbour(at, +1);
+    auto comparison = [](const Token* t) {
+      if (!t || t->kind != Tok::Punct) return false;
+      return t->text == "=" || t->text == "<>" || t->text == "!=" || t->text == "<" ||
+             t->text == ">" || t->text == "<=" || t->text == ">=";
+    };
+    if (comparison(prev) || comparison(next)) return false;
+    auto word = [](const Token* t, std::initializer_list<std::string_view> words) {
+      if (!t || t->kind != Tok::Word) return false;
+      for (auto w : words)
+        if (text::iequals(t->text, w)) return true;
+      return false;
+    };
+    return word(prev, {"WHERE", "AND", "OR", "NOT", "ON", "HAVING", "WHEN"}) ||
+           word(next, {"AND", "OR", "IS", "THEN"});
+  }
+
+  // ALTER TABLE t ADD [COLUMN] <name>
+  bool addsColumn(size_t at) const {
+    auto isWord = [&](std::optional<size_t> i, std::string_view w) {
+      return i && t_[*i].kind == Tok::Word && text::iequals(t_[*i].text, w);
+    };
+    if (isWord(at, "COLUMN")) return false;
+    std::optional<size_t> prev = neighbourAt(at, -1);
+    if (isWord(prev, "COLUMN")) prev = neighbourAt(*prev, -1);
+    if (!isWord(prev, "ADD")) return false;
+    std::optional<size_t> first = t_.empty() ? std::nullopt : std::optional<size_t>(0);
+    if (first && t_[0].kind == Tok::Space) first = neighbourAt(0, +1);
+    return isWord(first, "ALTER");
+  }
+
+  // The nearest token before (step -1) or after (step +1) a position, blanks skipped.
+  std::optional<size_t> neighbourAt(size_t at, int step) const {
+    size_t i = at;
+    for (;;) {
+      if (step < 0) {
+        if (i == 0) return std::nullopt;
+        --i;
+      } else {
+        if (++i >= t_.size()) return std::nullopt;
+      }
+      if (t_[i].kind != Tok::Space) return i;
+    }
+  }
+  const Token* neighbour(size_t at, int step) const {
+    const auto i = neighbourAt(at, step);
+    return i ? &t_[*i] : nullptr;
   }
 
   std::string identifier(const std::string& name, bool quoted) {

@@ -20,8 +20,13 @@ std::string placeholder(std::vector<Value>& params, Value v) {
   return ":p" + std::to_string(params.size());
 }
 
+// Text columns are never null (NOT NULL DEFAULT ''); every other type may be empty.
+bool nullable(const FieldDef& f) {
+  return f.type != FieldType::Char && f.type != FieldType::Memo;
+}
+
 // A field reference of an order or tag segment: FIELD, UPPER(FIELD), "FIELD DESC".
-std::string orderTerm(const TableDef& def, std::string term) {
+std::string orderTerm(const TableDef& def, std::string term, SqlFlavor flavor) {
   term = text::trim(term);
   bool desc = false;
   const std::string up = text::upper(term);
@@ -37,6 +42,8 @@ std::string orderTerm(const TableDef& def, std::string term) {
   const FieldDef* f = def.field(term);
   if (!f) throw StoreError("Field " + term + " not found in " + def.name);
   std::string out = upper ? "UPPER(" + quoteIdent(f->name) + ")" : quoteIdent(f->name);
+  if (flavor == SqlFlavor::Postgres && nullable(*f))
+    return desc ? out + " DESC NULLS LAST" : out + " NULLS FIRST";
   return desc ? out + " DESC" : out;
 }
 }  // namespace
@@ -107,13 +114,16 @@ Value fieldValue(const FieldDef& f, const Value& s) {
 std::string columnType(const FieldDef& f, SqlFlavor flavor) {
   const bool pg = flavor == SqlFlavor::Postgres;
   switch (f.type) {
+    // Text compares and sorts byte by byte on both stores (the "C" collation), whatever
+    // the server's locale, so that codes and periods order the same everywhere.
     case FieldType::Char:
     case FieldType::Memo:
-      return pg ? "TEXT NOT NULL DEFAULT ''" : "TEXT NOT NULL DEFAULT ''";
+      return pg ? "TEXT COLLATE \"C\" NOT NULL DEFAULT ''" : "TEXT NOT NULL DEFAULT ''";
     case FieldType::Date:
       return pg ? "DATE" : "TEXT";
+    // Kept as the text the program wrote (a time of day, a time stamp), as in SQLite.
     case FieldType::DateTime:
-      return pg ? "TIMESTAMP" : "TEXT";
+      return pg ? "TEXT COLLATE \"C\"" : "TEXT";
     case FieldType::Money:
       return pg ? "BIGINT" : "INTEGER";
     case FieldType::Double:
@@ -149,7 +159,7 @@ std::string indexName(const TableDef& def, const TagDef& tag) {
   return def.name + "$" + tag.name;
 }
 
-std::string createIndex(const TableDef& def, const TagDef& tag) {
+std::string createIndex(const TableDef& def, const TagDef& tag, SqlFlavor flavor) {
   std::string out = tag.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
   out += quoteIdent(indexName(def, tag)) + " ON " + quoteIdent(def.name) + " (";
   for (size_t i = 0; i < tag.segments.size(); ++i) {
@@ -158,6 +168,7 @@ std::string createIndex(const TableDef& def, const TagDef& tag) {
     const FieldDef* f = def.field(seg.field);
     if (!f) throw StoreError("Field " + seg.field + " of tag " + tag.name + " not in " + def.name);
     out += seg.upper ? "UPPER(" + quoteIdent(f->name) + ")" : quoteIdent(f->name);
+    if (flavor == SqlFlavor::Postgres && nullable(*f)) out += " NULLS FIRST";
   }
   return out + ")";
 }
@@ -219,23 +230,24 @@ std::string where(const TableDef& def, const std::vector<Condition>& conds,
   return out;
 }
 
-std::string orderBy(const TableDef& def, const std::vector<std::string>& order) {
+std::string orderBy(const TableDef& def, const std::vector<std::string>& order, SqlFlavor flavor) {
   if (order.empty()) return "";
   std::string out = " ORDER BY ";
   for (size_t i = 0; i < order.size(); ++i) {
     if (i) out += ", ";
-    out += orderTerm(def, order[i]);
+    out += orderTerm(def, order[i], flavor);
   }
   return out;
 }
 
-Statement select(const TableDef& def, const Read& read, std::string_view rowIdColumn) {
+Statement select(const TableDef& def, const Read& read, std::string_view rowIdColumn,
+                 SqlFlavor flavor) {
   Statement st;
   st.sql = "SELECT " + std::string(rowIdColumn);
   for (const auto& f : def.fields) st.sql += ", " + quoteIdent(f.name);
   st.sql += " FROM " + quoteIdent(def.name);
   st.sql += where(def, read.where, st.params);
-  std::string order = orderBy(def, read.orderBy);
+  std::string order = orderBy(def, read.orderBy, flavor);
   // Rows in entry order when no order is asked, and ties kept in entry order.
   order +=
       order.empty() ? " ORDER BY " + std::string(rowIdColumn) : ", " + std::string(rowIdColumn);

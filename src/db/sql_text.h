@@ -20,7 +20,8 @@ Value fieldValue(const FieldDef& field, const Value& stored);
 std::string columnType(const FieldDef& field, SqlFlavor flavor);
 std::string createTable(const TableDef& def, SqlFlavor flavor);
 std::string indexName(const TableDef& def, const TagDef& tag);
-std::string createIndex(const TableDef& def, const TagDef& tag);
+std::string createIndex(const TableDef& def, const TagDef& tag,
+                        SqlFlavor flavor = SqlFlavor::Sqlite);
 
 struct Statement {
   std::string sql;
@@ -31,7 +32,11 @@ struct Statement {
 std::string where(const TableDef& def, const std::vector<Condition>& conds,
                   std::vector<Value>& params);
 // SELECT <rowid>, fields FROM table WHERE ... ORDER BY ... LIMIT ...
-Statement select(const TableDef& def, const Read& read, std::string_view rowIdColumn);
-std::string orderBy(const TableDef& def, const std::vector<std::string>& order);
+Statement select(const TableDef& def, const Read& read, std::string_view rowIdColumn,
+                 SqlFlavor flavor = SqlFlavor::Sqlite);
+// PostgreSQL sorts empty values last; its order terms and index segments on fields that
+// may be empty say NULLS FIRST so that both stores give rows in the same order.
+std::string orderBy(const TableDef& def, const std::vector<std::string>& order,
+                    SqlFlavor flavor = SqlFlavor::Sqlite);
 
 }  // namespace asset8::db::sql
