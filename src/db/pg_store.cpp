@@ -1,0 +1,1031 @@
+#include "db/pg_store.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "db/dialect.h"
+#include "db/sql_text.h"
+
+namespace asset8::db {
+
+namespace {
+
+// Type identities of the server's built-in types (fixed numbers of its catalogue).
+constexpr Oid kBool = 16;
+constexpr Oid kBytea = 17;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kOid = 26;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kBpchar = 1042;
+constexpr Oid kNumeric = 1700;
+
+constexpr const char* kRowId = "_ROWID";
+constexpr const char* kKeyViolationState = "23505";
+
+// Rows of one table are sent when this many wait, or this much text.
+constexpr size_t kBatchRows = 8192;
+constexpr size_t kBatchBytes = size_t{4} << 20;
+// Numbers reserved per round trip grow from 1 (a transaction that inserts one row
+// wastes none) to this many.
+constexpr std::int64_t kMaxReserve = 4096;
+// Prepared statements kept per connection; texts beyond run unprepared.
+constexpr size_t kMaxPrepared = 512;
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+std::string trimMessage(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+bool resultOk(const PGresult* r) {
+  if (!r) return false;
+  const auto st = PQresultStatus(r);
+  return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_COPY_IN;
+}
+
+bool isKeyViolation(const PGresult* r) {
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  return state && std::strcmp(state, kKeyViolationState) == 0;
+}
+
+std::string errorText(PGconn* pg, const PGresult* r) {
+  if (r) {
+    if (const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) return primary;
+  }
+  std::string msg = trimMessage(PQerrorMessage(pg));
+  return msg.empty() ? "PostgreSQL error" : msg;
+}
+
+std::string hexOf(const Blob& b) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out = "\\x";
+  out.reserve(2 + b.size() * 2);
+  for (unsigned char c : b) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string doubleText(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+// A value as the text the server reads for a parameter or a COPY field; nullopt is NULL.
+std::optional<std::string> serverText(const Value& v) {
+  const auto& var = v.variant();
+  if (std::holds_alternative<std::monostate>(var)) return std::nullopt;
+  if (auto i = std::get_if<std::int64_t>(&var)) return std::to_string(*i);
+  if (auto d = std::get_if<double>(&var)) return doubleText(*d);
+  if (auto s = std::get_if<std::string>(&var)) {
+    // The server's text cannot hold a NUL; refuse rather than store a cut value.
+    if (s->find('\0') != std::string::npos)
+      throw StoreError("Text with a NUL character cannot be stored");
+    return *s;
+  }
+  if (auto m = std::get_if<Money>(&var)) return std::to_string(m->units());
+  if (auto dt = std::get_if<Date>(&var)) return dt->toIso();
+  if (auto b = std::get_if<bool>(&var)) return std::string(*b ? "1" : "0");
+  if (auto blob = std::get_if<Blob>(&var)) return hexOf(*blob);
+  return std::nullopt;
+}
+
+// One field of a COPY line in text format.
+void appendCopyField(std::string& out, const std::optional<std::string>& text) {
+  if (!text) {
+    out += "\\N";
+    return;
+  }
+  for (char c : *text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::optional<std::int64_t> parseInt(std::string_view s) {
+  std::int64_t v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A result cell as the raw value SQLite would give for it: integers (an integral sum of
+// integers too) as int64, other numbers as double, booleans as 0/1, bytea as a blob,
+// everything else (dates included) as text.
+Value cell(const PGresult* r, int row, int col) {
+  if (PQgetisnull(r, row, col)) return Value();
+  const char* p = PQgetvalue(r, row, col);
+  const auto len = static_cast<size_t>(PQgetlength(r, row, col));
+  const std::string_view s(p, len);
+  switch (PQftype(r, col)) {
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid:
+      return Value(parseInt(s).value_or(0));
+    case kNumeric:
+      if (auto i = parseInt(s)) return Value(*i);
+      [[fallthrough]];
+    case kFloat4:
+    case kFloat8:
+      return Value(std::strtod(p, nullptr));
+    case kBool:
+      return Value(static_cast<std::int64_t>(len > 0 && p[0] == 't' ? 1 : 0));
+    case kBytea: {
+      size_t n = 0;
+      unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &n);
+      if (!raw) throw StoreError("Cannot read a binary value");
+      Blob b(raw, raw + n);
+      PQfreemem(raw);
+      return Value(std::move(b));
+    }
+    case kBpchar:
+      // A char(n) column (one added by ALTER TABLE) pads with blanks; stored text never
+      // keeps trailing blanks.
+      return Value(text::trimRight(s));
+    default:
+      return Value(std::string(s));
+  }
+}
+
+// A cell of a column known to be a field of the schema, typed by the field.
+Value fieldCell(const FieldDef& f, const PGresult* r, int row, int col) {
+  return sql::fieldValue(f, cell(r, row, col));
+}
+
+// The store's own statements number their parameters :p1, :p2 ...; the server wants $1.
+std::string positional(const std::string& sqlText) {
+  std::string out;
+  out.reserve(sqlText.size());
+  char quote = 0;
+  for (size_t i = 0; i < sqlText.size(); ++i) {
+    const char c = sqlText[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      out += c;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      out += c;
+      continue;
+    }
+    if (c == ':' && i + 2 < sqlText.size() && sqlText[i + 1] == 'p' &&
+        std::isdigit(static_cast<unsigned char>(sqlText[i + 2]))) {
+      out += '$';
+      ++i;  // the 'p'; the digits follow as they are
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// A stable 64-bit key for an advisory lock (FNV-1a), the same on every workstation.
+std::int64_t lockKey(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::int64_t>(h);
+}
+
+bool validSchemaName(std::string_view s) {
+  if (s.empty() || s.size() > 63 || s.starts_with("pg_")) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+void ignoreNotice(void*, const char*) {}
+
+// The server connection. Table locks share it: a lock must be able to give itself
+// back for as long as it lives, even after the store that took it is gone.
+class Connection {
+ public:
+  explicit Connection(PGconn* pg) : pg_(pg) {}
+  ~Connection() { PQfinish(pg_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  PGconn* get() const { return pg_; }
+
+  bool holds(std::int64_t key) const { return held_.count(key) > 0; }
+  void hold(std::int64_t key) { held_.insert(key); }
+
+  void release(std::int64_t key) {
+    held_.erase(key);
+    // A transaction spoilt by an error takes no statement until it ends.
+    if (PQtransactionStatus(pg_) == PQTRANS_INERROR) {
+      deferred_.push_back(key);
+      return;
+    }
+    unlock(key);
+  }
+
+  void releaseDeferred() {
+    auto keys = std::move(deferred_);
+    deferred_.clear();
+    for (auto k : keys) unlock(k);
+  }
+
+ private:
+  void unlock(std::int64_t key) {
+    const std::string k = std::to_string(key);
+    const char* values[] = {k.c_str()};
+    ResultPtr r(PQexecParams(pg_, "SELECT pg_advisory_unlock($1::bigint)", 1, nullptr, values,
+                             nullptr, nullptr, 0));
+    // Should this fail the connection is gone, and the server has let the lock go.
+  }
+
+  PGconn* pg_;
+  std::set<std::int64_t> held_;
+  std::vector<std::int64_t> deferred_;
+};
+
+class AdvisoryLock final : public TableLock {
+ public:
+  AdvisoryLock(std::shared_ptr<Connection> conn, std::int64_t key)
+      : conn_(std::move(conn)), key_(key) {}
+  ~AdvisoryLock() override { conn_->release(key_); }
+
+ private:
+  std::shared_ptr<Connection> conn_;
+  std::int64_t key_;
+};
+
+std::shared_ptr<Connection> connect(const std::string& connectionInfo) {
+  // The caller's settings come last and win, except the encoding, which the store needs.
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+                        nullptr};
+  const char* values[] = {"10", "asset8", connectionInfo.c_str(), "UTF8", nullptr};
+  PGconn* pg = PQconnectdbParams(keys, values, 1);
+  if (!pg) throw StoreError("Out of memory connecting to the database server");
+  auto conn = std::make_shared<Connection>(pg);
+  if (PQstatus(pg) != CONNECTION_OK) throw StoreError(trimMessage(PQerrorMessage(pg)));
+  PQsetNoticeProcessor(pg, ignoreNotice, nullptr);
+  return conn;
+}
+
+void run(PGconn* pg, const std::string& sqlText) {
+  ResultPtr r(PQexec(pg, sqlText.c_str()));
+  if (!resultOk(r.get())) {
+    if (isKeyViolation(r.get())) throw KeyViolation();
+    throw StoreError(errorText(pg, r.get()));
+  }
+}
+
+}  // namespace
+
+class PgStore::Impl {
+ public:
+  std::shared_ptr<Connection> conn;
+  std::string schemaName;
+  int depth = 0;
+  // Why the open transaction went wrong, for the commit that must then fail.
+  std::string failure;
+  bool failureWasKey = false;
+
+  PGconn* pg() const { return conn->get(); }
+
+  // ---- statements -------------------------------------------------------------------
+
+  std::unordered_map<std::string, std::string> prepared;  // text -> statement name
+  int preparedCounter = 0;
+
+  [[noreturn]] void fail(const PGresult* r) {
+    const bool key = isKeyViolation(r);
+    const std::string msg = key ? std::string("Key violation.") : errorText(pg(), r);
+    if (depth > 0 && failure.empty()) {
+      failure = msg;
+      failureWasKey = key;
+    }
+    if (key) throw KeyViolation();
+    throw StoreError(msg);
+  }
+
+  ResultPtr check(ResultPtr r) {
+    if (!resultOk(r.get())) fail(r.get());
+    return r;
+  }
+
+  void exec(const std::string& sqlText) { check(ResultPtr(PQexec(pg(), sqlText.c_str()))); }
+
+  // Runs a statement with text parameters; the store's own statements are prepared
+  // once per connection.
+  ResultPtr run(const std::string& sqlText, const std::vector<Value>& params, bool prepare) {
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(params.size());
+    for (const auto& v : params) texts.push_back(serverText(v));
+    std::vector<const char*> values;
+    values.reserve(texts.size());
+    for (const auto& t : texts) values.push_back(t ? t->c_str() : nullptr);
+    const int n = static_cast<int>(values.size());
+
+    if (prepare) {
+      auto it = prepared.find(sqlText);
+      if (it == prepared.end() && prepared.size() < kMaxPrepared) {
+        std::string name = "a8s" + std::to_string(++preparedCounter);
+        check(ResultPtr(PQprepare(pg(), name.c_str(), sqlText.c_str(), 0, nullptr)));
+        it = prepared.emplace(sqlText, std::move(name)).first;
+      }
+      if (it != prepared.end())
+        return check(ResultPtr(
+            PQexecPrepared(pg(), it->second.c_str(), n, values.data(), nullptr, nullptr, 0)));
+    }
+    return check(ResultPtr(
+        PQexecParams(pg(), sqlText.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0)));
+  }
+
+  // After a change of structure the prepared statements may name what is gone.
+  void forgetStatements() {
+    if (prepared.empty()) return;
+    exec("DEALLOCATE ALL");
+    prepared.clear();
+  }
+
+  // ---- tables as the server has them ------------------------------------------------
+
+  struct TableInfo {
+    std::shared_ptr<const TableDef> def;
+    std::vector<int> fieldOfColumn;  // by column number (attnum); -1: not a field
+    int rowIdColumn = -1;
+    bool sequencesKnown = false;
+    std::string rowIdSequence;
+    std::string autoIncSequence;
+    int autoIncField = -1;
+  };
+  std::unordered_map<Oid, TableInfo> byOid;
+  std::unordered_map<std::string, Oid> oidByName;
+
+  TableInfo& info(const TableDef& def) {
+    auto it = oidByName.find(def.name);
+    if (it == oidByName.end()) throw StoreError("Table " + def.name + " does not exist");
+    TableInfo& t = byOid.at(it->second);
+    if (!t.sequencesKnown) {
+      t.autoIncField = -1;
+      for (size_t i = 0; i < def.fields.size(); ++i)
+        if (def.fields[i].type == FieldType::AutoInc) t.autoIncField = static_cast<int>(i);
+      const std::string qualified = quoteIdent(schemaName) + "." + quoteIdent(def.name);
+      const std::string autoName =
+          t.autoIncField >= 0 ? def.fields[static_cast<size_t>(t.autoIncField)].name : kRowId;
+      auto r = run("SELECT pg_get_serial_sequence($1, $2), pg_get_serial_sequence($1, $3)",
+                   {Value(qualified), Value(kRowId), Value(autoName)}, true);
+      t.rowIdSequence = PQgetisnull(r.get(), 0, 0) ? "" : PQgetvalue(r.get(), 0, 0);
+      t.autoIncSequence =
+          t.autoIncField < 0 || PQgetisnull(r.get(), 0, 1) ? "" : PQgetvalue(r.get(), 0, 1);
+      if (t.rowIdSequence.empty()) throw StoreError("Table " + def.name + " has no row numbers");
+      t.sequencesKnown = true;
+    }
+    return t;
+  }
+
+  // Keeps an AutoInc sequence ahead of a number written by hand, so that the numbers
+  // it hands out later do not meet it.
+  void advanceSequence(const std::string& sequence, std::int64_t value) {
+    if (sequence.empty() || value <= 0) return;
+    run("SELECT setval($1::regclass, GREATEST($2::bigint, "
+        "COALESCE(pg_sequence_last_value($1::regclass), 0)))",
+        {Value(sequence), Value(value)}, true);
+  }
+
+  // ---- batched inserts --------------------------------------------------------------
+
+  // Numbers reserved for rows yet to come in this transaction: row identities and,
+  // for a table with an AutoInc field, its values, taken in pairs.
+  struct Reserve {
+    std::deque<std::int64_t> rowIds;
+    std::deque<std::int64_t> autoIds;
+    std::int64_t nextBlock = 1;
+  };
+  std::map<std::string, Reserve> reserves;
+
+  struct Pending {
+    std::shared_ptr<const TableDef> def;
+    std::string copySql;
+    std::string data;
+    size_t rows = 0;
+    std::string autoIncSequence;
+    std::int64_t maxHandWritten = 0;
+  };
+  std::vector<Pending> pending;
+
+  void reserve(Reserve& res, const TableInfo& t) {
+    const std::int64_t n = res.nextBlock;
+    res.nextBlock = std::min(res.nextBlock * 2, kMaxReserve);
+    ResultPtr r;
+    if (t.autoIncSequence.empty()) {
+      r = run("SELECT nextval($1::regclass) FROM generate_series(1, $2::integer)",
+              {Value(t.rowIdSequence), Value(n)}, true);
+    } else {
+      r =
+          run("SELECT nextval($1::regclass), nextval($2::regclass) FROM generate_series(1, "
+              "$3::integer)",
+              {Value(t.rowIdSequence), Value(t.autoIncSequence), Value(n)}, true);
+    }
+    const int rows = PQntuples(r.get());
+    for (int i = 0; i < rows; ++i) {
+      res.rowIds.push_back(parseInt(PQgetvalue(r.get(), i, 0)).value_or(0));
+      if (!t.autoIncSequence.empty())
+        res.autoIds.push_back(parseInt(PQgetvalue(r.get(), i, 1)).value_or(0));
+    }
+  }
+
+  Pending& pendingFor(const Record& record) {
+    const TableDef& def = record.table();
+    for (auto& p : pending)
+      if (p.def->name == def.name) return p;
+    Pending p;
+    p.def = record.tablePtr();
+    p.copySql = "COPY " + quoteIdent(def.name) + " (" + quoteIdent(kRowId);
+    for (const auto& f : def.fields) p.copySql += ", " + quoteIdent(f.name);
+    p.copySql += ") FROM STDIN";
+    pending.push_back(std::move(p));
+    return pending.back();
+  }
+
+  void queue(Record& record) {
+    const TableDef& def = record.table();
+    TableInfo& t = info(def);
+    Reserve& res = reserves[def.name];
+    if (res.rowIds.empty()) reserve(res, t);
+    const std::int64_t rowId = res.rowIds.front();
+    res.rowIds.pop_front();
+    std::optional<std::int64_t> autoId;
+    if (!res.autoIds.empty()) {
+      autoId = res.autoIds.front();
+      res.autoIds.pop_front();
+    }
+
+    Pending& p = pendingFor(record);
+    p.autoIncSequence = t.autoIncSequence;
+    std::string line = std::to_string(rowId);
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+      const FieldDef& f = def.fields[i];
+      if (f.type == FieldType::AutoInc && t.autoIncField == static_cast<int>(i)) {
+        if (record[i].isNull() || record[i].toInt() == 0) {
+          record[i] = Value(autoId.value_or(0));
+        } else {
+          p.maxHandWritten = std::max(p.maxHandWritten, record[i].toInt());
+        }
+      }
+      line += '\t';
+      appendCopyField(line, serverText(sql::storageValue(f, record[i])));
+    }
+    line += '\n';
+    p.data += line;
+    ++p.rows;
+    record.setRowId(rowId);
+    if (p.rows >= kBatchRows || p.data.size() >= kBatchBytes) send(p);
+  }
+
+  // Sends the waiting rows of one table in one COPY.
+  void send(Pending& p) {
+    if (p.rows == 0) return;
+    std::string data = std::move(p.data);
+    p.data.clear();
+    p.rows = 0;
+    const std::int64_t handWritten = std::exchange(p.maxHandWritten, 0);
+
+    ResultPtr start(PQexec(pg(), p.copySql.c_str()));
+    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) fail(start.get());
+    start.reset();
+    bool sent = PQputCopyData(pg(), data.data(), static_cast<int>(data.size())) == 1;
+    sent = PQputCopyEnd(pg(), sent ? nullptr : "the rows could not be sent") == 1 && sent;
+    ResultPtr bad;
+    while (PGresult* r = PQgetResult(pg())) {
+      ResultPtr res(r);
+      if (!bad && PQresultStatus(r) != PGRES_COMMAND_OK) bad = std::move(res);
+    }
+    if (bad || !sent) fail(bad.get());
+    advanceSequence(p.autoIncSequence, handWritten);
+  }
+
+  // Sends every waiting row. Whatever fails, nothing stays waiting.
+  void flush() {
+    if (pending.empty()) return;
+    try {
+      for (auto& p : pending) send(p);
+    } catch (...) {
+      pending.clear();
+      throw;
+    }
+    pending.clear();
+  }
+
+  void endTransaction() {
+    reserves.clear();
+    failure.clear();
+    failureWasKey = false;
+    conn->releaseDeferred();
+  }
+};
+
+PgStore::PgStore(std::string schemaName, const Schema& schema)
+    : schemaName_(std::move(schemaName)), schema_(schema), impl_(std::make_unique<Impl>()) {
+  impl_->schemaName = schemaName_;
+}
+
+PgStore::~PgStore() {
+  if (!impl_->conn) return;
+  // Table locks may keep the connection: leave it out of any transaction.
+  if (PQtransactionStatus(impl_->pg()) != PQTRANS_IDLE) {
+    ResultPtr r(PQexec(impl_->pg(), "ROLLBACK"));
+  }
+  impl_->conn->releaseDeferred();
+}
+
+std::string PgStore::schemaNameFor(std::string_view companyCode) {
+  const std::string name = text::lower(text::trim(companyCode));
+  if (!validSchemaName(name))
+    throw StoreError("Company code " + std::string(companyCode) +
+                     " cannot name a schema on the server");
+  return name;
+}
+
+bool PgStore::schemaExists(const std::string& connectionInfo, const std::string& schemaName) {
+  auto conn = connect(connectionInfo);
+  const char* values[] = {schemaName.c_str()};
+  ResultPtr r(PQexecParams(conn->get(), "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr,
+                           values, nullptr, nullptr, 0));
+  if (!resultOk(r.get())) throw StoreError(errorText(conn->get(), r.get()));
+  return PQntuples(r.get()) > 0;
+}
+
+void PgStore::dropSchema(const std::string& connectionInfo, const std::string& schemaName) {
+  if (!validSchemaName(schemaName)) throw StoreError("Invalid schema name " + schemaName);
+  auto conn = connect(connectionInfo);
+  run(conn->get(), "DROP SCHEMA IF EXISTS " + quoteIdent(schemaName) + " CASCADE");
+}
+
+std::unique_ptr<PgStore> PgStore::open(const std::string& connectionInfo,
+                                       const std::string& schemaName, const Schema& schema,
+                                       Mode mode) {
+  if (!validSchemaName(schemaName)) throw StoreError("Invalid schema name " + schemaName);
+  std::unique_ptr<PgStore> store(new PgStore(schemaName, schema));
+  Impl& impl = *store->impl_;
+  impl.conn = connect(connectionInfo);
+  // Dates as ISO text, doubles with every digit they need, and unqualified names in
+  // the company's schema only.
+  std::string setup =
+      "SET client_min_messages TO warning; SET DateStyle TO ISO, YMD; "
+      "SET extra_float_digits TO 3; SET search_path TO " +
+      quoteIdent(schemaName);
+  if (mode == Mode::ReadOnly) setup += "; SET default_transaction_read_only TO on";
+  impl.exec(setup);
+
+  auto r = impl.run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {Value(schemaName)}, false);
+  const bool exists = PQntuples(r.get()) > 0;
+  if (mode == Mode::Create) {
+    if (exists) throw StoreError("Database " + schemaName + " already exists");
+    impl.exec("CREATE SCHEMA " + quoteIdent(schemaName));
+  } else {
+    if (!exists) throw StoreError("Database " + schemaName + " not found");
+    store->syncSchema();
+  }
+  return store;
+}
+
+std::string PgStore::engineVersion() const {
+  const char* v = PQparameterStatus(impl_->pg(), "server_version");
+  return v ? v : "";
+}
+
+// Brings the table definitions in line with the columns the server really has, and
+// learns the tables' identities so that query results can be typed by their origin.
+void PgStore::syncSchema() {
+  impl_->byOid.clear();
+  impl_->oidByName.clear();
+  auto r = impl_->run(
+      "SELECT c.oid, c.relname, a.attnum, a.attname FROM pg_class c "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "JOIN pg_attribute a ON a.attrelid = c.oid "
+      "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
+      "AND NOT a.attisdropped ORDER BY c.relname, a.attnum",
+      {Value(schemaName_)}, false);
+  const int n = PQntuples(r.get());
+  int i = 0;
+  while (i < n) {
+    const Oid oid = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10));
+    const std::string name = PQgetvalue(r.get(), i, 1);
+    std::vector<std::pair<int, std::string>> cols;
+    for (; i < n && std::strcmp(PQgetvalue(r.get(), i, 1), name.c_str()) == 0; ++i)
+      cols.emplace_back(std::atoi(PQgetvalue(r.get(), i, 2)), PQgetvalue(r.get(), i, 3));
+
+    std::vector<std::string> actual;
+    int rowIdColumn = -1;
+    for (const auto& [num, col] : cols) {
+      if (col == kRowId) {
+        rowIdColumn = num;
+      } else {
+        actual.push_back(col);
+      }
+    }
+    const TableDef* def = schema_.find(name);
+    TableDef copy;
+    copy.name = def ? def->name : name;
+    copy.optional = def ? def->optional : false;
+    bool same = def && def->fields.size() == actual.size();
+    for (size_t k = 0; k < actual.size(); ++k) {
+      const FieldDef* f = def ? def->field(actual[k]) : nullptr;
+      if (f) {
+        copy.fields.push_back(*f);
+        same = same && def->fields[k].name == f->name;
+      } else {
+        copy.fields.push_back({actual[k], FieldType::Memo, 0});
+        same = false;
+      }
+    }
+    if (!same) {
+      if (def) {
+        for (const auto& tag : def->tags) {
+          bool ok = true;
+          for (const auto& seg : tag.segments) ok = ok && copy.field(seg.field);
+          if (ok) copy.tags.push_back(tag);
+        }
+      }
+      copy.index();
+      schema_.add(std::move(copy));
+    }
+
+    Impl::TableInfo t;
+    t.def = schema_.share(name);
+    t.rowIdColumn = rowIdColumn;
+    int maxNum = 0;
+    for (const auto& c : cols) maxNum = std::max(maxNum, c.first);
+    t.fieldOfColumn.assign(static_cast<size_t>(maxNum) + 1, -1);
+    for (const auto& [num, col] : cols)
+      if (col != kRowId) t.fieldOfColumn[static_cast<size_t>(num)] = t.def->fieldIndex(col);
+    impl_->oidByName[t.def->name] = oid;
+    impl_->byOid.emplace(oid, std::move(t));
+  }
+}
+
+bool PgStore::tableExists(std::string_view name) {
+  impl_->flush();
+  auto r = impl_->run(
+      "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND upper(c.relname) = $2",
+      {Value(schemaName_), Value(canonicalTableName(name))}, true);
+  return PQntuples(r.get()) > 0;
+}
+
+std::vector<std::string> PgStore::columns(std::string_view table) {
+  impl_->flush();
+  auto r = impl_->run(
+      "SELECT a.attname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "JOIN pg_attribute a ON a.attrelid = c.oid "
+      "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND upper(c.relname) = $2 "
+      "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> $3 ORDER BY a.attnum",
+      {Value(schemaName_), Value(canonicalTableName(table)), Value(kRowId)}, true);
+  std::vector<std::string> out;
+  for (int i = 0; i < PQntuples(r.get()); ++i) out.emplace_back(PQgetvalue(r.get(), i, 0));
+  return out;
+}
+
+void PgStore::each(const Read& read, const std::function<bool(const Record&)>& visit) {
+  auto def = table(read.table);
+  impl_->flush();
+  const sql::Statement st = sql::select(*def, read, quoteIdent(kRowId), SqlFlavor::Postgres);
+  auto r = impl_->run(positional(st.sql), st.params, true);
+  const int rows = PQntuples(r.get());
+  const size_t n = def->fields.size();
+  for (int row = 0; row < rows; ++row) {
+    Record rec(def);
+    rec.setRowId(parseInt(PQgetvalue(r.get(), row, 0)).value_or(0));
+    for (size_t i = 0; i < n; ++i)
+      rec[i] = fieldCell(def->fields[i], r.get(), row, static_cast<int>(i + 1));
+    if (!visit(rec)) return;
+  }
+}
+
+std::int64_t PgStore::count(std::string_view table, const std::vector<Condition>& where) {
+  auto def = this->table(table);
+  impl_->flush();
+  std::vector<Value> params;
+  const std::string sqlText =
+      "SELECT COUNT(*) FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
+  auto r = impl_->run(positional(sqlText), params, true);
+  return parseInt(PQgetvalue(r.get(), 0, 0)).value_or(0);
+}
+
+void PgStore::insert(Record& record) {
+  const TableDef& def = record.table();
+  if (impl_->depth > 0) {
+    impl_->queue(record);
+  } else {
+    std::string cols, vals;
+    std::vector<Value> params;
+    int autoInc = -1;
+    bool handWritten = false;
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+      const FieldDef& f = def.fields[i];
+      if (f.type == FieldType::AutoInc) {
+        autoInc = static_cast<int>(i);
+        if (record[i].isNull() || record[i].toInt() == 0) continue;
+        handWritten = true;
+      }
+      if (!cols.empty()) {
+        cols += ", ";
+        vals += ", ";
+      }
+      cols += quoteIdent(f.name);
+      params.push_back(sql::storageValue(f, record[i]));
+      vals += "$" + std::to_string(params.size());
+    }
+    std::string sqlText = "INSERT INTO " + quoteIdent(def.name);
+    sqlText += cols.empty() ? " DEFAULT VALUES" : " (" + cols + ") VALUES (" + vals + ")";
+    sqlText += " RETURNING " + quoteIdent(kRowId);
+    if (autoInc >= 0) sqlText += ", " + quoteIdent(def.fields[static_cast<size_t>(autoInc)].name);
+    auto r = impl_->run(sqlText, params, true);
+    record.setRowId(parseInt(PQgetvalue(r.get(), 0, 0)).value_or(0));
+    if (autoInc >= 0) {
+      const std::int64_t id = parseInt(PQgetvalue(r.get(), 0, 1)).value_or(0);
+      record[static_cast<size_t>(autoInc)] = Value(id);
+      if (handWritten) impl_->advanceSequence(impl_->info(def).autoIncSequence, id);
+    }
+  }
+  // What was written is what a read gives back: trimmed and cut text.
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    if (def.fields[i].type == FieldType::Char)
+      record[i] = sql::fieldValue(def.fields[i], sql::storageValue(def.fields[i], record[i]));
+  }
+}
+
+void PgStore::update(const Record& record) {
+  if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
+  impl_->flush();
+  const TableDef& def = record.table();
+  std::string sets;
+  std::vector<Value> params;
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const FieldDef& f = def.fields[i];
+    if (f.type == FieldType::AutoInc) continue;
+    if (!sets.empty()) sets += ", ";
+    params.push_back(sql::storageValue(f, record[i]));
+    sets += quoteIdent(f.name) + " = $" + std::to_string(params.size());
+  }
+  if (sets.empty()) return;
+  params.push_back(Value(record.rowId()));
+  impl_->run("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE " + quoteIdent(kRowId) +
+                 " = $" + std::to_string(params.size()),
+             params, true);
+}
+
+void PgStore::remove(const Record& record) {
+  if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
+  impl_->flush();
+  impl_->run(
+      "DELETE FROM " + quoteIdent(record.table().name) + " WHERE " + quoteIdent(kRowId) + " = $1",
+      {Value(record.rowId())}, true);
+}
+
+std::int64_t PgStore::removeWhere(std::string_view table, const std::vector<Condition>& where) {
+  auto def = this->table(table);
+  impl_->flush();
+  std::vector<Value> params;
+  const std::string sqlText =
+      "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
+  auto r = impl_->run(positional(sqlText), params, true);
+  return parseInt(PQcmdTuples(r.get())).value_or(0);
+}
+
+void PgStore::emptyTable(std::string_view table) {
+  const std::string name = this->table(table)->name;
+  impl_->flush();
+  impl_->run("DELETE FROM " + quoteIdent(name), {}, true);
+}
+
+void PgStore::createTable(const TableDef& def) {
+  impl_->flush();
+  std::string ddl = sql::createTable(def, SqlFlavor::Postgres);
+  for (const auto& tag : def.tags) ddl += ";\n" + sql::createIndex(def, tag, SqlFlavor::Postgres);
+  impl_->exec(ddl);
+  TableDef copy = def;
+  copy.index();
+  schema_.add(std::move(copy));
+  syncSchema();
+}
+
+void PgStore::createSchemaTables() {
+  std::string ddl;
+  for (const auto& t : schema_.tables()) {
+    if (t->optional) continue;
+    ddl += sql::createTable(*t, SqlFlavor::Postgres) + ";\n";
+    for (const auto& tag : t->tags) ddl += sql::createIndex(*t, tag, SqlFlavor::Postgres) + ";\n";
+  }
+  Transaction tx(*this);
+  impl_->exec(ddl);
+  tx.commit();
+  syncSchema();
+}
+
+void PgStore::dropTable(std::string_view table) {
+  impl_->flush();
+  const TableDef* def = schema_.find(table);
+  const std::string name = def ? def->name : canonicalTableName(table);
+  impl_->exec("DROP TABLE IF EXISTS " + quoteIdent(name));
+  impl_->forgetStatements();
+  syncSchema();
+}
+
+void PgStore::createTag(std::string_view table, const TagDef& tag) {
+  impl_->flush();
+  impl_->exec(sql::createIndex(*this->table(table), tag, SqlFlavor::Postgres));
+}
+
+void PgStore::dropTag(std::string_view table, std::string_view tag) {
+  TagDef t;
+  t.name = std::string(tag);
+  const std::string index = sql::indexName(*this->table(table), t);
+  impl_->flush();
+  impl_->exec("DROP INDEX IF EXISTS " + quoteIdent(schemaName_) + "." + quoteIdent(index));
+  impl_->forgetStatements();
+}
+
+std::vector<std::string> PgStore::tags(std::string_view table) {
+  const std::string name = this->table(table)->name;
+  impl_->flush();
+  auto r = impl_->run(
+      "SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = $2 "
+      "ORDER BY indexname",
+      {Value(schemaName_), Value(name)}, true);
+  const std::string prefix = name + "$";
+  std::vector<std::string> out;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    std::string idx = PQgetvalue(r.get(), i, 0);
+    if (idx.starts_with(prefix)) out.push_back(idx.substr(prefix.size()));
+  }
+  return out;
+}
+
+std::unique_ptr<TableLock> PgStore::lockExclusive(std::string_view table) {
+  const std::string name = this->table(table)->name;
+  impl_->flush();
+  const std::int64_t key = lockKey(schemaName_ + "." + name);
+  const std::string refused = "Table " + name + " is in use by another user";
+  if (impl_->conn->holds(key)) throw StoreError(refused);
+  auto r = impl_->run("SELECT pg_try_advisory_lock($1::bigint)", {Value(key)}, true);
+  if (std::strcmp(PQgetvalue(r.get(), 0, 0), "t") != 0) throw StoreError(refused);
+  impl_->conn->hold(key);
+  return std::make_unique<AdvisoryLock>(impl_->conn, key);
+}
+
+namespace {
+std::vector<Value> bindByName(const TranslatedSql& tr, const Params& params) {
+  std::vector<Value> values;
+  for (const auto& wanted : tr.params) {
+    const Value* found = nullptr;
+    for (const auto& [name, value] : params)
+      if (text::iequals(name, wanted)) found = &value;
+    if (!found) throw StoreError("Parameter " + wanted + " has no value");
+    values.push_back(*found);
+  }
+  return values;
+}
+}  // namespace
+
+ResultSet PgStore::query(std::string_view sqlText, const Params& params) {
+  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Postgres);
+  const std::vector<Value> values = bindByName(tr, params);
+  impl_->flush();
+  auto r = impl_->run(tr.sql, values, false);
+  const PGresult* res = r.get();
+
+  ResultSet rs;
+  std::vector<int> shown;
+  const int n = PQnfields(res);
+  for (int i = 0; i < n; ++i) {
+    const FieldDef* origin = nullptr;
+    const auto it = impl_->byOid.find(PQftable(res, i));
+    if (it != impl_->byOid.end()) {
+      const Impl::TableInfo& t = it->second;
+      const int col = PQftablecol(res, i);
+      // The row identity is the store's business: SELECT * shows the fields only.
+      if (col == t.rowIdColumn) continue;
+      if (col > 0 && static_cast<size_t>(col) < t.fieldOfColumn.size()) {
+        const int f = t.fieldOfColumn[static_cast<size_t>(col)];
+        if (f >= 0) origin = &t.def->fields[static_cast<size_t>(f)];
+      }
+    }
+    shown.push_back(i);
+    rs.columns.emplace_back(PQfname(res, i));
+    rs.origins.push_back(origin);
+  }
+  const int rows = PQntuples(res);
+  rs.rows.reserve(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    std::vector<Value> out;
+    out.reserve(shown.size());
+    for (size_t k = 0; k < shown.size(); ++k) {
+      const FieldDef* origin = rs.origins[k];
+      out.push_back(origin ? fieldCell(*origin, res, row, shown[k]) : cell(res, row, shown[k]));
+    }
+    rs.rows.push_back(std::move(out));
+  }
+  return rs;
+}
+
+std::int64_t PgStore::execute(std::string_view sqlText, const Params& params) {
+  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Postgres);
+  const std::vector<Value> values = bindByName(tr, params);
+  impl_->flush();
+  auto r = impl_->run(tr.sql, values, false);
+  const std::int64_t changed = parseInt(PQcmdTuples(r.get())).value_or(0);
+  const std::string head = text::upper(text::trim(tr.sql).substr(0, 6));
+  if (head == "ALTER " || head == "CREATE" || head == "DROP T") {
+    impl_->forgetStatements();
+    syncSchema();
+  }
+  return changed;
+}
+
+void PgStore::begin() {
+  impl_->flush();
+  impl_->exec(impl_->depth == 0 ? "BEGIN" : "SAVEPOINT a8_sp" + std::to_string(impl_->depth));
+  ++impl_->depth;
+}
+
+void PgStore::commit() {
+  // The depth only drops once the commit went through, so that a failed commit is
+  // still rolled back by the transaction's scope.
+  impl_->flush();
+  const int d = impl_->depth - 1;
+  if (d > 0) {
+    impl_->exec("RELEASE a8_sp" + std::to_string(d));
+    impl_->depth = d;
+    return;
+  }
+  // The server answers COMMIT of a spoilt transaction by rolling it back without an
+  // error; the caller must hear that its work is lost.
+  if (PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR) {
+    if (impl_->failureWasKey) throw KeyViolation();
+    throw StoreError(impl_->failure.empty() ? "The transaction failed and was rolled back"
+                                            : impl_->failure);
+  }
+  ResultPtr r(PQexec(impl_->pg(), "COMMIT"));
+  if (!resultOk(r.get())) impl_->fail(r.get());
+  if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+    throw StoreError("The transaction failed and was rolled back");
+  impl_->depth = 0;
+  impl_->endTransaction();
+}
+
+void PgStore::rollback() {
+  // Rows still waiting belong to the scope being rolled back: every scope sends its
+  // rows before it opens an inner one.
+  impl_->pending.clear();
+  --impl_->depth;
+  if (impl_->depth == 0) {
+    ResultPtr r(PQexec(impl_->pg(), "ROLLBACK"));
+    impl_->endTransaction();
+    if (!resultOk(r.get())) throw StoreError(errorText(impl_->pg(), r.get()));
+  } else {
+    const std::string sp = "a8_sp" + std::to_string(impl_->depth);
+    impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
+    // The savepoint took the failed statement with it; the transaction is sound again.
+    impl_->failure.clear();
+    impl_->failureWasKey = false;
+  }
+}
+
+}  // namespace asset8::db

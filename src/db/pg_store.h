@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/store.h"
+
+namespace asset8::db {
+
+// The shared server store: a company is one schema of a PostgreSQL database, and every
+// workstation that works on it holds its own connection.
+//
+// Rows inserted while a transaction is open are sent in batches (COPY), not one network
+// round trip per row: the row identity and AutoInc values are handed out at once from
+// numbers reserved on the server, and the rows travel when the store is next asked for
+// anything else, when the transaction scope ends, or when the batch is full. A row that
+// breaks a unique tag is therefore reported (KeyViolation) by that later call, at the
+// latest by the commit of the scope it was inserted in; a Transaction around a single
+// insert still catches it exactly.
+//
+// As on any PostgreSQL server, a statement that fails inside a transaction spoils the
+// transaction: the commit then fails too, rather than reporting success. A nested
+// Transaction (a savepoint) around work that may fail keeps the rest of the
+// transaction usable, on both stores.
+class PgStore final : public Store {
+ public:
+  enum class Mode { ReadWrite, ReadOnly, Create };
+
+  // Connects with a libpq connection string ("host=... port=... dbname=... user=...";
+  // a password comes from PGPASSWORD or the password file, as libpq reads them) and
+  // works in the schema of that name. With Mode::Create the schema must not exist yet
+  // and is created empty; otherwise it must exist.
+  static std::unique_ptr<PgStore> open(const std::string& connectionInfo,
+                                       const std::string& schemaName, const Schema& schema,
+                                       Mode mode = Mode::ReadWrite);
+  ~PgStore() override;
+
+  // The schema that holds a company: its code in lower case. Throws StoreError for a
+  // code that cannot name one (only letters, digits, '_' and '-').
+  static std::string schemaNameFor(std::string_view companyCode);
+  static bool schemaExists(const std::string& connectionInfo, const std::string& schemaName);
+  // Removes a schema with every table in it; nothing happens when it does not exist.
+  static void dropSchema(const std::string& connectionInfo, const std::string& schemaName);
+
+  const Schema& schema() const override { return schema_; }
+  const std::string& schemaName() const { return schemaName_; }
+  bool tableExists(std::string_view name) override;
+
+  void each(const Read& read, const std::function<bool(const Record&)>& visit) override;
+  std::int64_t count(std::string_view table, const std::vector<Condition>& where) override;
+  void insert(Record& record) override;
+  void update(const Record& record) override;
+  void remove(const Record& record) override;
+  std::int64_t removeWhere(std::string_view table, const std::vector<Condition>& where) override;
+  void emptyTable(std::string_view table) override;
+
+  void createTable(const TableDef& def) override;
+  void dropTable(std::string_view table) override;
+  void createTag(std::string_view table, const TagDef& tag) override;
+  void dropTag(std::string_view table, std::string_view tag) override;
+  std::vector<std::string> tags(std::string_view table) override;
+  std::vector<std::string> columns(std::string_view table) override;
+
+  // A session-level advisory lock of the server: it belongs to this connection, so a
+  // workstation that dies loses it with its connection.
+  std::unique_ptr<TableLock> lockExclusive(std::string_view table) override;
+
+  ResultSet query(std::string_view sql, const Params& params = {}) override;
+  std::int64_t execute(std::string_view sql, const Params& params = {}) override;
+
+  std::string engineName() const override { return "PostgreSQL"; }
+  std::string engineVersion() const override;
+
+  // Every table of the schema that is not optional, with its tags.
+  void createSchemaTables();
+
+ protected:
+  void begin() override;
+  void commit() override;
+  void rollback() override;
+
+ private:
+  class Impl;
+  PgStore(std::string schemaName, const Schema& schema);
+  void syncSchema();
+
+  std::string schemaName_;
+  Schema schema_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace asset8::db
