@@ -1,0 +1,477 @@
+// What every store must do alike: each case runs on the embedded store and on the
+// server store (the latter only when a test server is configured).
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "db/store.h"
+#include "db/store_backends.h"
+
+namespace asset8::db {
+namespace {
+
+using testing::Backing;
+
+enum class Backend { Sqlite, Postgres };
+
+const Schema& behaviourSchema() {
+  static const Schema s = Schema::parse(R"(
+TABLE ASSET
+  ASSET_NO Char 15
+  DISPOSE_DATE Date
+  DISPOSE_PERIOD Char 6
+  ID AutoInc
+  ASSET_FLAG Char 1
+  ASSET_NAME Char 40
+  QUANTITY Double
+  TOTAL_COST Money
+  STD_REVALUE_DATE Date
+  TAG PRIMARY UNIQUE ASSET_NO;DISPOSE_DATE;DISPOSE_PERIOD
+  TAG NAME UPPER(ASSET_NAME)
+TABLE DEPR
+  ASSET_CODE Char 15
+  DISPOSE_DATE Date
+  DISPOSE_PERIOD Char 6
+  YEAR Char 4
+  PERIOD Char 6
+  AMOUNT Money
+  ID AutoInc
+  IS_ADJUSTED Logical
+  TAG PRIMARY UNIQUE ASSET_CODE;DISPOSE_DATE;DISPOSE_PERIOD;YEAR;PERIOD
+  TAG INDEX1 UPPER(ASSET_CODE);UPPER(YEAR);UPPER(PERIOD)
+TABLE KINDS
+  C Char 5
+  M Memo
+  D Date
+  DT DateTime
+  MO Money
+  DB Double
+  I Integer
+  S Short
+  A AutoInc
+  L Logical
+  B Blob
+TABLE LIST
+  TYPE Char 10
+  ID AutoInc
+  TAG PRIMARY UNIQUE TYPE;ID
+TABLE TRANSFER
+  ASSETS_CODE Char 15
+  LOCKED Logical
+TABLE EMP_LVTX
+  EMPNO Char 8
+)");
+  return s;
+}
+
+class StoreBehaviour : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Sqlite) {
+      backing = std::make_unique<testing::SqliteBacking>();
+    } else {
+      auto server = testing::testServer();
+      if (!server) GTEST_SKIP() << "ASSET8_TEST_PG names no test server";
+      backing = std::make_unique<testing::PgBacking>(*server);
+    }
+    store = backing->create(behaviourSchema());
+  }
+
+  Record asset(const std::string& no, const std::string& name = "Lathe", Date disposed = {},
+               const std::string& period = "") {
+    Record r = store->newRecord("ASSET");
+    r.set("ASSET_NO", no);
+    r.set("DISPOSE_DATE", disposed);
+    r.set("DISPOSE_PERIOD", period);
+    r.set("ASSET_FLAG", "A");
+    r.set("ASSET_NAME", name);
+    r.set("TOTAL_COST", Money::fromCents(100000));
+    return r;
+  }
+
+  Record depr(const std::string& code, const std::string& period, std::int64_t cents) {
+    Record d = store->newRecord("DEPR");
+    d.set("ASSET_CODE", code);
+    d.set("DISPOSE_DATE", Date::zero());
+    d.set("YEAR", period.substr(0, 4));
+    d.set("PERIOD", period);
+    d.set("AMOUNT", Money::fromCents(cents));
+    return d;
+  }
+
+  std::vector<std::string> names(const Read& r) {
+    std::vector<std::string> out;
+    for (const auto& rec : store->read(r)) out.push_back(rec.str("ASSET_NO"));
+    return out;
+  }
+
+  std::unique_ptr<Backing> backing;
+  std::unique_ptr<Store> store;
+};
+
+// Every field type comes back as it was written, whether the row was written alone
+// or inside a transaction (where the server store sends rows in batches).
+TEST_P(StoreBehaviour, EveryFieldTypeRoundTrips) {
+  const Blob bytes{0, 1, '\\', '\t', '\n', 0xff, 'x'};
+  const std::string memo = "line 1\nline\t2 \\N 'quoted' \"double\" Z\xc3\xbcrich  ";
+  for (bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+    store->emptyTable("KINDS");
+    Record full = store->newRecord("KINDS");
+    full.set("C", "abcdefgh");  // cut to the width of 5
+    full.set("M", memo);
+    full.set("D", Date::fromYmd(2024, 2, 29));
+    full.set("DT", "2024-02-29 13:45:00");
+    full.set("MO", Money::fromUnits(-std::numeric_limits<std::int64_t>::max() + 7));
+    full.set("DB", 0.1);
+    full.set("I", -2147483647);
+    full.set("S", 32767);
+    full.set("L", true);
+    full.set("B", bytes);
+    Record empty = store->newRecord("KINDS");
+    empty.set("C", "ab   ");
+    empty.set("D", Date::zero());
+    {
+      std::unique_ptr<Transaction> tx;
+      if (inTransaction) tx = std::make_unique<Transaction>(*store);
+      store->insert(full);
+      store->insert(empty);
+      if (tx) tx->commit();
+    }
+    EXPECT_EQ(full.str("C"), "abcde");  // the record shows what was stored
+    EXPECT_GT(full.integer("A"), 0);
+    EXPECT_GT(empty.integer("A"), full.integer("A"));
+    EXPECT_TRUE(full.stored());
+
+    const auto rows = store->read(Read{"KINDS"});
+    ASSERT_EQ(rows.size(), 2u);
+    const Record& a = rows[0];
+    EXPECT_EQ(a.rowId(), full.rowId());
+    EXPECT_EQ(a.str("C"), "abcde");
+    EXPECT_EQ(a.str("M"), memo);
+    EXPECT_EQ(a.get("D"), Value(Date::fromYmd(2024, 2, 29)));
+    EXPECT_EQ(a.str("DT"), "2024-02-29 13:45:00");
+    EXPECT_EQ(a.get("MO"), Value(Money::fromUnits(-std::numeric_limits<std::int64_t>::max() + 7)));
+    EXPECT_EQ(a.get("DB"), Value(0.1));
+    EXPECT_EQ(a.get("I"), Value(std::int64_t{-2147483647}));
+    EXPECT_EQ(a.get("S"), Value(std::int64_t{32767}));
+    EXPECT_EQ(a.get("A"), Value(full.integer("A")));
+    EXPECT_EQ(a.get("L"), Value(true));
+    EXPECT_EQ(a.get("B"), Value(bytes));
+
+    const Record& b = rows[1];
+    EXPECT_EQ(b.get("C"), Value("ab"));
+    EXPECT_EQ(b.get("M"), Value(""));
+    EXPECT_EQ(b.get("D"), Value(Date::zero()));
+    for (const char* f : {"DT", "MO", "DB", "I", "S", "L", "B"}) EXPECT_TRUE(b.isNull(f)) << f;
+  }
+}
+
+TEST_P(StoreBehaviour, SeekOnLeadingSegmentsAndUpperTagsWithoutRegardToCase) {
+  for (const auto& [code, period] :
+       {std::pair{"a1", "201002"}, {"A1", "201001"}, {"B1", "201001"}}) {
+    Record d = depr(code, period, 100);
+    store->insert(d);
+  }
+  auto hit = store->seek("DEPR", "INDEX1", {Value("A1"), Value("2010"), Value("201002")});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->str("ASSET_CODE"), "a1");
+  // The first row in tag order on the leading segment only: "A1" 201001.
+  hit = store->seek("DEPR", "INDEX1", {Value("a1")});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->str("PERIOD"), "201001");
+  // PRIMARY has no UPPER segment: it tells "a1" from "A1".
+  hit = store->seek("DEPR", "PRIMARY", {Value("a1"), Value(Date::zero())});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->str("PERIOD"), "201002");
+  EXPECT_FALSE(store->seek("DEPR", "PRIMARY", {Value("a1"), Value(Date::fromYmd(2010, 1, 1))}));
+  EXPECT_FALSE(store->seek("DEPR", "INDEX1", {Value("C1")}));
+  EXPECT_THROW(store->seek("DEPR", "NOSUCH", {Value("A1")}), StoreError);
+}
+
+TEST_P(StoreBehaviour, OrderedRangedAndFilteredReads) {
+  // Entry order: C, B, _x, a, b; B and b have no revaluation date.
+  for (const auto& [no, day] : {std::pair{"C", 5}, {"B", 0}, {"_x", 9}, {"a", 1}, {"b", 0}}) {
+    Record r = asset(no, std::string("name ") + no);
+    r.set("QUANTITY", no[0] == 'a' ? 1.0 : 2.0);
+    if (day) r.set("STD_REVALUE_DATE", Date::fromYmd(2011, 1, day));
+    store->insert(r);
+  }
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(Read{"ASSET"}), (V{"C", "B", "_x", "a", "b"}));
+  // Text sorts byte by byte, whatever the server's locale.
+  EXPECT_EQ(names(Read{"ASSET", {}, {"ASSET_NO"}}), (V{"B", "C", "_x", "a", "b"}));
+  EXPECT_EQ(names(Read{"ASSET", {}, {"ASSET_NO DESC"}, 2}), (V{"b", "a"}));
+  EXPECT_EQ(names(Read{"ASSET", {}, {"UPPER(ASSET_NO)", "ASSET_NO"}}),
+            (V{"a", "B", "b", "C", "_x"}));
+  // Empty dates sort first, ties stay in entry order.
+  EXPECT_EQ(names(Read{"ASSET", {}, {"STD_REVALUE_DATE"}}), (V{"B", "b", "a", "C", "_x"}));
+  EXPECT_EQ(names(Read{"ASSET", {}, {"STD_REVALUE_DATE DESC"}}), (V{"_x", "C", "a", "B", "b"}));
+
+  using Op = Condition::Op;
+  EXPECT_EQ(names(Read{"ASSET",
+                       {{"ASSET_NO", Op::Ge, Value("C")}, {"ASSET_NO", Op::Lt, Value("b")}},
+                       {"ASSET_NO"}}),
+            (V{"C", "_x", "a"}));
+  EXPECT_EQ(names(Read{"ASSET", {{"STD_REVALUE_DATE", Op::IsNull, {}}}}), (V{"B", "b"}));
+  EXPECT_EQ(
+      names(Read{"ASSET", {{"STD_REVALUE_DATE", Op::NotNull, {}}, {"QUANTITY", Op::Ne, 1.0}}}),
+      (V{"C", "_x"}));
+  EXPECT_EQ(names(Read{"ASSET", {{"ASSET_NAME", Op::StartsWith, Value("name _")}}}), (V{"_x"}));
+  EXPECT_EQ(names(Read{"ASSET", {eqNoCase("ASSET_NO", "B")}}), (V{"B", "b"}));
+  EXPECT_EQ(store->count("ASSET", {{"QUANTITY", Op::Gt, 1.5}}), 4);
+}
+
+TEST_P(StoreBehaviour, UpdateAndRemoveByRowAndByCondition) {
+  Record a = asset("A1");
+  Record b = asset("B1");
+  store->insert(a);
+  store->insert(b);
+  a.set("ASSET_NAME", std::string(60, 'x'));
+  a.set("TOTAL_COST", Money::fromUnits(1));
+  store->update(a);
+  auto back = store->seek("ASSET", "PRIMARY", {Value("A1")});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->str("ASSET_NAME"), std::string(40, 'x'));
+  EXPECT_EQ(back->money("TOTAL_COST"), Money::fromUnits(1));
+  EXPECT_EQ(store->seek("ASSET", "PRIMARY", {Value("B1")})->str("ASSET_NAME"), "Lathe");
+
+  store->remove(*back);
+  EXPECT_EQ(names(Read{"ASSET"}), std::vector<std::string>{"B1"});
+  EXPECT_THROW(store->update(asset("never stored")), StoreError);
+
+  for (const char* p : {"201001", "201002", "201003"}) {
+    Record d = depr("B1", p, 10);
+    store->insert(d);
+  }
+  EXPECT_EQ(store->removeWhere("DEPR", {{"PERIOD", Condition::Op::Le, Value("201002")}}), 2);
+  EXPECT_EQ(store->count("DEPR", {}), 1);
+  store->emptyTable("depr.adt");
+  EXPECT_EQ(store->count("DEPR", {}), 0);
+}
+
+TEST_P(StoreBehaviour, UniqueTagsRefuseDuplicatesWithKeyViolation) {
+  Record live = asset("A1");
+  store->insert(live);
+  Record disposed = asset("A1", "Lathe", Date::fromYmd(2011, 3, 31), "201103");
+  store->insert(disposed);  // the same number under its disposal key
+  Record again = asset("A1");
+  try {
+    store->insert(again);
+    ADD_FAILURE() << "a duplicate was stored";
+  } catch (const KeyViolation& e) {
+    EXPECT_STREQ(e.what(), "Key violation.");
+  }
+  disposed.set("DISPOSE_DATE", Date::zero());
+  disposed.set("DISPOSE_PERIOD", "");
+  EXPECT_THROW(store->update(disposed), KeyViolation);
+
+  // Inside a transaction the violation is reported by the end of the scope at the
+  // latest, and nothing of the scope is kept.
+  EXPECT_THROW(
+      {
+        Transaction tx(*store);
+        Record b = asset("B1");
+        store->insert(b);
+        Record dup = asset("A1");
+        store->insert(dup);
+        tx.commit();
+      },
+      KeyViolation);
+  EXPECT_EQ(store->count("ASSET", {}), 2);
+
+  // A nested scope keeps the failure to itself.
+  {
+    Transaction outer(*store);
+    Record c = asset("C1");
+    store->insert(c);
+    EXPECT_THROW(
+        {
+          Transaction inner(*store);
+          Record dup = asset("A1");
+          store->insert(dup);
+          inner.commit();
+        },
+        KeyViolation);
+    outer.commit();
+  }
+  EXPECT_TRUE(store->seek("ASSET", "PRIMARY", {Value("C1")}));
+  EXPECT_EQ(store->count("ASSET", {}), 3);
+}
+
+TEST_P(StoreBehaviour, NestedTransactionsRollBackTheirOwnWork) {
+  {
+    Transaction outer(*store);
+    Record a = asset("A1");
+    store->insert(a);
+    {
+      Transaction inner(*store);
+      Record b = asset("B1");
+      store->insert(b);
+      // What the scope wrote, it reads back before it ends.
+      EXPECT_EQ(store->count("ASSET", {}), 2);
+    }
+    {
+      Transaction inner(*store);
+      Record c = asset("C1");
+      store->insert(c);
+      inner.commit();
+    }
+    outer.commit();
+  }
+  EXPECT_EQ(names(Read{"ASSET"}), (std::vector<std::string>{"A1", "C1"}));
+  {
+    Transaction tx(*store);
+    Record d = asset("D1");
+    store->insert(d);
+    store->removeWhere("ASSET", {eq("ASSET_NO", "A1")});
+  }
+  EXPECT_EQ(names(Read{"ASSET"}), (std::vector<std::string>{"A1", "C1"}));
+}
+
+TEST_P(StoreBehaviour, HandWrittenAutoIncValuesMoveTheCounterOn) {
+  Record auto1 = store->newRecord("LIST");
+  auto1.set("TYPE", "X");
+  store->insert(auto1);
+  Record byHand = store->newRecord("LIST");
+  byHand.set("TYPE", "X");
+  byHand.set("ID", 100);
+  store->insert(byHand);
+  EXPECT_EQ(byHand.integer("ID"), 100);
+  {
+    Transaction tx(*store);
+    Record inTx = store->newRecord("LIST");
+    inTx.set("TYPE", "X");
+    inTx.set("ID", 200);
+    store->insert(inTx);
+    tx.commit();
+  }
+  Record next = store->newRecord("LIST");
+  next.set("TYPE", "X");
+  EXPECT_NO_THROW(store->insert(next));
+  EXPECT_GT(next.integer("ID"), 200);
+  EXPECT_EQ(store->count("LIST", {}), 4);
+}
+
+TEST_P(StoreBehaviour, ExclusiveTableLockIsRefusedToAnotherWorkstationUntilReleased) {
+  auto other = backing->connect(behaviourSchema());
+  {
+    auto lock = store->lockExclusive("EMP_LVTX");
+    EXPECT_THROW(other->lockExclusive("emp_lvtx.adt"), StoreError);
+    EXPECT_THROW(store->lockExclusive("EMP_LVTX"), StoreError);  // not twice either
+    EXPECT_NO_THROW(other->lockExclusive("TRANSFER"));           // other tables are free
+  }
+  auto lock = other->lockExclusive("EMP_LVTX");
+  EXPECT_THROW(store->lockExclusive("EMP_LVTX"), StoreError);
+  other.reset();  // the workstation closes with the lock object still alive
+  lock.reset();
+  EXPECT_NO_THROW(store->lockExclusive("EMP_LVTX"));
+}
+
+TEST_P(StoreBehaviour, SystemSqlRunsThroughTheDialect) {
+  Record a1 = asset("A1", "Lathe machine");
+  a1.set("STD_REVALUE_DATE", Date::fromYmd(2010, 6, 30));
+  store->insert(a1);
+  Record b1 = asset("B1", "Drill");
+  b1.set("ASSET_FLAG", "D");
+  store->insert(b1);
+  for (const auto& [code, period, cents] :
+       {std::tuple{"A1", "201001", 1000}, {"A1", "201002", 2500}, {"B1", "201001", 700}}) {
+    Record d = depr(code, period, cents);
+    store->insert(d);
+  }
+
+  const ResultSet rs = store->query(
+      "SELECT ASSET.\"ASSET_NO\", ASSET.\"TOTAL_COST\", ASSET.\"std_revalue_date\", "
+      "SUM(DEPR.\"AMOUNT\") AS TOTAL, COUNT(*) AS N, "
+      "concat(ASSET.\"ASSET_NO\", '-', substring(ASSET.asset_name, 1, 5)) AS LABEL "
+      "FROM \"ASSET.ADT\" ASSET, \"depr.adt\" DEPR "
+      "WHERE ASSET.\"ASSET_NO\" = DEPR.\"asset_code\" AND DEPR.\"YEAR\" = :YEAR "
+      "AND ASSET.\"ASSET_FLAG\" = :FLAG AND (TRUE OR FALSE) "
+      "GROUP BY ASSET.\"ASSET_NO\", ASSET.\"TOTAL_COST\", ASSET.\"STD_REVALUE_DATE\", "
+      "ASSET.\"ASSET_NAME\" ORDER BY ASSET.\"ASSET_NO\"",
+      {{"flag", Value("A")}, {"Year", Value("2010")}});
+  ASSERT_EQ(rs.size(), 1u);
+  ASSERT_EQ(rs.columns.size(), 6u);
+  EXPECT_EQ(rs.rows[0][0], Value("A1"));
+  // Columns read from a table come back typed by their field, aggregates raw.
+  EXPECT_EQ(rs.rows[0][1], Value(Money::fromCents(100000)));
+  EXPECT_EQ(rs.at(0, "STD_REVALUE_DATE"), Value(Date::fromYmd(2010, 6, 30)));
+  EXPECT_EQ(rs.at(0, "total"), Value(std::int64_t{350000}));
+  EXPECT_EQ(rs.at(0, "N"), Value(std::int64_t{2}));
+  EXPECT_EQ(rs.at(0, "LABEL"), Value("A1-Lathe"));
+
+  // SELECT * shows the fields and nothing else.
+  const ResultSet all =
+      store->query("SELECT * FROM \"ASSET.ADT\" WHERE ASSET_NO = :NO", {{"NO", Value("B1")}});
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all.columns.size(), store->table("ASSET")->fields.size());
+  EXPECT_EQ(all.at(0, "ASSET_FLAG"), Value("D"));
+
+  Record t = store->newRecord("TRANSFER");
+  t.set("ASSETS_CODE", "A1");
+  t.set("LOCKED", false);
+  store->insert(t);
+  EXPECT_EQ(store->execute("UPDATE TRANSFER SET LOCKED=TRUE WHERE ASSETS_CODE = :C",
+                           {{"C", Value("A1")}}),
+            1);
+  EXPECT_TRUE(store->first(Read{"TRANSFER"})->logical("LOCKED"));
+  EXPECT_EQ(store->query("SELECT COUNT(*) FROM TRANSFER WHERE LOCKED = FALSE").rows[0][0],
+            Value(std::int64_t{0}));
+  EXPECT_EQ(store->execute("DELETE FROM \"DEPR.ADT\" WHERE \"PERIOD\" = :P AND TRUE",
+                           {{"P", Value("201001")}}),
+            2);
+  EXPECT_THROW(store->query("SELECT * FROM ASSET WHERE ASSET_NO = :MISSING"), StoreError);
+  EXPECT_THROW(store->query("SELECT * FROM NOSUCHTABLE"), StoreError);
+}
+
+TEST_P(StoreBehaviour, TablesTagsAndColumnsAsTheDatabaseHasThem) {
+  EXPECT_TRUE(store->tableExists("asset.adt"));
+  EXPECT_FALSE(store->tableExists("NOSUCH"));
+  EXPECT_EQ(store->tags("DEPR"), (std::vector<std::string>{"INDEX1", "PRIMARY"}));
+  store->dropTag("DEPR", "INDEX1");
+  TagDef byYear{"YEAR1", {{"YEAR", false}}, false};
+  store->createTag("DEPR", byYear);
+  EXPECT_EQ(store->tags("DEPR"), (std::vector<std::string>{"PRIMARY", "YEAR1"}));
+
+  EXPECT_EQ(store->columns("TRANSFER"), (std::vector<std::string>{"ASSETS_CODE", "LOCKED"}));
+  store->execute("ALTER TABLE TRANSFER add column  NOTE char(3)");
+  EXPECT_EQ(store->columns("TRANSFER").back(), "NOTE");
+  ASSERT_TRUE(store->newRecord("TRANSFER").has("NOTE"));
+  Record t = store->newRecord("TRANSFER");
+  t.set("ASSETS_CODE", "A1");
+  t.set("NOTE", "x");
+  store->insert(t);
+  EXPECT_EQ(store->first(Read{"TRANSFER"})->str("NOTE"), "x");
+  auto again = backing->connect(behaviourSchema());
+  EXPECT_TRUE(again->newRecord("TRANSFER").has("NOTE"));
+
+  TableDef work;
+  work.name = "WKTEMP";
+  work.fields = {{"CODE", FieldType::Char, 8}, {"AMT", FieldType::Money, 0}};
+  work.tags = {{"PRIMARY", {{"CODE", true}}, true}};
+  work.index();
+  store->createTable(work);
+  Record w = store->newRecord("WKTEMP");
+  w.set("CODE", "abc");
+  w.set("AMT", Money::fromCents(5));
+  store->insert(w);
+  w.set("CODE", "ABC");
+  EXPECT_THROW(store->insert(w), KeyViolation);  // a unique UPPER tag
+  EXPECT_EQ(store->query("SELECT AMT FROM WKTEMP").rows[0][0], Value(Money::fromCents(5)));
+  store->dropTable("WKTEMP");
+  EXPECT_FALSE(store->tableExists("WKTEMP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreBehaviour,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const ::testing::TestParamInfo<Backend>& p) {
+                           return p.param == Backend::Sqlite ? std::string("Sqlite")
+                                                             : std::string("Postgres");
+                         });
+
+}  // namespace
+}  // namespace asset8::db
