@@ -1,0 +1,214 @@
+// What only the server store has: schemas per company, rows sent in batches, and
+// locks that die with a workstation's connection.
+#include "db/pg_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "core/error.h"
+#include "db/store_backends.h"
+
+namespace asset8::db {
+namespace {
+
+class PgStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = testing::testServer();
+    if (!s) GTEST_SKIP() << "ASSET8_TEST_PG names no test server";
+    server = *s;
+    backing = std::make_unique<testing::PgBacking>(server);
+  }
+
+  std::unique_ptr<Store> companyStore() { return backing->create(companySchema()); }
+
+  Record depr(Store& store, int asset, int period) {
+    Record d = store.newRecord("DEPR");
+    d.set("ASSET_CODE", "A" + std::to_string(asset));
+    d.set("DISPOSE_DATE", Date::zero());
+    d.set("YEAR", "2010");
+    d.set("PERIOD", "2010" + std::string(period < 10 ? "0" : "") + std::to_string(period));
+    d.set("AMOUNT", Money::fromUnits(asset * 100 + period));
+    return d;
+  }
+
+  std::string server;
+  std::unique_ptr<testing::PgBacking> backing;
+};
+
+TEST_F(PgStoreTest, ACompanyIsASchemaNamedAfterItsCode) {
+  EXPECT_EQ(PgStore::schemaNameFor("ACME"), "acme");
+  EXPECT_EQ(PgStore::schemaNameFor(" Co-01 "), "co-01");
+  for (const char* bad : {"", "A B", "x\";drop", "PG_CAT", "ÄB"})
+    EXPECT_THROW(PgStore::schemaNameFor(bad), StoreError) << bad;
+
+  const std::string name = backing->schemaName();
+  EXPECT_FALSE(PgStore::schemaExists(server, name));
+  EXPECT_THROW(PgStore::open(server, name, companySchema()), StoreError);
+  auto store = companyStore();
+  EXPECT_TRUE(PgStore::schemaExists(server, name));
+  EXPECT_THROW(PgStore::open(server, name, companySchema(), PgStore::Mode::Create), StoreError);
+  EXPECT_THROW(PgStore::open("host=127.0.0.1 port=1 connect_timeout=2", name, companySchema()),
+               StoreError);
+
+  auto readOnly = PgStore::open(server, name, companySchema(), PgStore::Mode::ReadOnly);
+  Record r = readOnly->newRecord("CODE");
+  r.set("CODE", "X");
+  EXPECT_THROW(readOnly->insert(r), StoreError);
+  EXPECT_EQ(readOnly->engineName(), "PostgreSQL");
+  EXPECT_EQ(readOnly->engineVersion().substr(0, 2), "15");
+}
+
+TEST_F(PgStoreTest, EveryTableAndTagOfTheCompanySchemaIsCreated) {
+  auto store = companyStore();
+  for (const auto& t : companySchema().tables()) {
+    EXPECT_EQ(store->tableExists(t->name), !t->optional) << t->name;
+    if (t->optional) continue;
+    std::vector<std::string> fields;
+    for (const auto& f : t->fields) fields.push_back(f.name);
+    EXPECT_EQ(store->columns(t->name), fields) << t->name;
+    std::vector<std::string> tags;
+    for (const auto& tag : t->tags) tags.push_back(tag.name);
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(store->tags(t->name), tags) << t->name;
+  }
+}
+
+// Many rows in one transaction travel in batches; the caller still gets row identities
+// and AutoInc values at once and can use them before the batch has gone.
+TEST_F(PgStoreTest, BulkInsertsInATransactionAreBatchedAndStayUsable) {
+  auto store = companyStore();
+  auto other = backing->connect(companySchema());
+  const int assets = 2000;  // 20 000 rows: more than one batch
+  std::vector<std::int64_t> ids;
+  {
+    Transaction tx(*store);
+    for (int a = 0; a < assets; ++a) {
+      for (int p = 1; p <= 10; ++p) {
+        Record d = depr(*store, a, p);
+        store->insert(d);
+        ids.push_back(d.integer("ID"));
+        if (a == 1000 && p == 10) {
+          // A row inserted a moment ago can be changed through its identity.
+          d.set("AMOUNT", Money::fromUnits(-1));
+          store->update(d);
+          EXPECT_EQ(store->count("DEPR", {}), 10010);
+        }
+      }
+    }
+    EXPECT_EQ(other->count("DEPR", {}), 0);  // nothing is seen before the commit
+    tx.commit();
+  }
+  EXPECT_EQ(other->count("DEPR", {}), assets * 10);
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());  // no number twice
+
+  const auto rows = other->read(Read{"DEPR"});
+  ASSERT_EQ(rows.size(), static_cast<size_t>(assets * 10));
+  for (size_t i = 0; i < rows.size(); i += 997) {
+    EXPECT_EQ(rows[i].integer("ID"), ids[i]);  // entry order
+    const int a = static_cast<int>(i / 10), p = static_cast<int>(i % 10) + 1;
+    EXPECT_EQ(rows[i].str("ASSET_CODE"), "A" + std::to_string(a));
+    EXPECT_EQ(rows[i].money("AMOUNT"), Money::fromUnits(a * 100 + p));
+    EXPECT_EQ(rows[i].date("DISPOSE_DATE"), Date::zero());
+  }
+  EXPECT_EQ(other->first(Read{"DEPR", {eq("ID", ids[10009])}})->money("AMOUNT"),
+            Money::fromUnits(-1));
+}
+
+TEST_F(PgStoreTest, ADuplicateInABatchFailsTheCommitAndKeepsNothing) {
+  auto store = companyStore();
+  EXPECT_THROW(
+      {
+        Transaction tx(*store);
+        for (int a = 0; a < 100; ++a) {
+          Record d = depr(*store, a, 1);
+          store->insert(d);
+        }
+        Record dup = depr(*store, 42, 1);
+        store->insert(dup);
+        tx.commit();
+      },
+      KeyViolation);
+  EXPECT_EQ(store->count("DEPR", {}), 0);
+  Record d = depr(*store, 1, 1);
+  EXPECT_NO_THROW(store->insert(d));  // the connection is sound again
+}
+
+// On the server a failed statement spoils its transaction: the commit must then say so
+// rather than report success for work that is lost.
+TEST_F(PgStoreTest, ACommitAfterAFailedStatementFails) {
+  auto store = companyStore();
+  Record a = depr(*store, 1, 1);
+  store->insert(a);
+  {
+    Transaction tx(*store);
+    Record b = depr(*store, 2, 1);
+    store->insert(b);
+    b.set("ASSET_CODE", "A1");
+    EXPECT_THROW(store->update(b), KeyViolation);
+    EXPECT_THROW(store->count("DEPR", {}), StoreError);
+    EXPECT_THROW(tx.commit(), KeyViolation);
+  }
+  EXPECT_EQ(store->count("DEPR", {}), 1);
+}
+
+TEST_F(PgStoreTest, ALockDiesWithTheWorkstationThatHeldIt) {
+  auto store = companyStore();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A second workstation takes the lock and is killed holding it.
+    close(ready[0]);
+    try {
+      auto ws = PgStore::open(server, backing->schemaName(), companySchema());
+      auto lock = ws->lockExclusive("EMP_LVTX");
+      const char ok = 1;
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      pause();
+    } catch (...) {
+    }
+    _exit(1);
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  EXPECT_THROW(store->lockExclusive("EMP_LVTX"), StoreError);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  // The server notices the dead connection within moments.
+  std::unique_ptr<TableLock> lock;
+  for (int i = 0; i < 100 && !lock; ++i) {
+    try {
+      lock = store->lockExclusive("EMP_LVTX");
+    } catch (const StoreError&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  EXPECT_TRUE(lock);
+}
+
+TEST_F(PgStoreTest, ALockIsGivenBackEvenInsideAFailedTransaction) {
+  auto store = companyStore();
+  auto other = backing->connect(companySchema());
+  {
+    Transaction tx(*store);
+    auto lock = store->lockExclusive("EMP_LVTX");
+    EXPECT_THROW(store->execute("SELECT * FROM NOSUCHTABLE"), StoreError);
+    lock.reset();  // the server takes no statement now; given back when the scope ends
+  }
+  EXPECT_NO_THROW(other->lockExclusive("EMP_LVTX"));
+}
+
+}  // namespace
+}  // namespace asset8::db
