@@ -574,6 +574,26 @@ PgStore::~PgStore() {
   impl_->conn->releaseDeferred();
 }
 
+std::string PgStore::connectionInfo(const std::string& host, const std::string& port,
+                                    const std::string& database, const std::string& user) {
+  std::string out;
+  for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"host", host},
+                                   {"port", port},
+                                   {"dbname", database},
+                                   {"user", user}}) {
+    if (value.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += key;
+    out += "='";
+    for (char c : value) {
+      if (c == '\\' || c == '\'') out += '\\';
+      out += c;
+    }
+    out += '\'';
+  }
+  return out;
+}
+
 std::string PgStore::schemaNameFor(std::string_view companyCode) {
   const std::string name = text::lower(text::trim(companyCode));
   if (!validSchemaName(name))

@@ -36,6 +36,12 @@ class PgStore final : public Store {
                                        Mode mode = Mode::ReadWrite);
   ~PgStore() override;
 
+  // A connection string from its parts, each value quoted so that none can bring in
+  // settings of its own. Empty parts are left out: libpq's defaults and environment
+  // (PGHOST, PGPORT, ...) apply.
+  static std::string connectionInfo(const std::string& host, const std::string& port,
+                                    const std::string& database, const std::string& user);
+
   // The schema that holds a company: its code in lower case. Throws StoreError for a
   // code that cannot name one (only letters, digits, '_' and '-').
   static std::string schemaNameFor(std::string_view companyCode);

@@ -3,15 +3,19 @@
 #include "db/pg_store.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "core/error.h"
+#include "db/company_template.h"
 #include "db/store_backends.h"
 
 namespace asset8::db {
@@ -65,6 +69,23 @@ TEST_F(PgStoreTest, ACompanyIsASchemaNamedAfterItsCode) {
   EXPECT_EQ(readOnly->engineVersion().substr(0, 2), "15");
 }
 
+TEST(PgConnectionInfo, QuotesEveryValue) {
+  const std::string info =
+      PgStore::connectionInfo("db.example", "5433", "x' host='evil", "o\\'brien smith");
+  char* err = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(info.c_str(), &err);
+  ASSERT_TRUE(opts) << (err ? err : "");
+  std::map<std::string, std::string> got;
+  for (auto* o = opts; o->keyword; ++o)
+    if (o->val) got[o->keyword] = o->val;
+  PQconninfoFree(opts);
+  EXPECT_EQ(got, (std::map<std::string, std::string>{{"host", "db.example"},
+                                                     {"port", "5433"},
+                                                     {"dbname", "x' host='evil"},
+                                                     {"user", "o\\'brien smith"}}));
+  EXPECT_EQ(PgStore::connectionInfo("", "", "asset8", ""), "dbname='asset8'");
+}
+
 TEST_F(PgStoreTest, EveryTableAndTagOfTheCompanySchemaIsCreated) {
   auto store = companyStore();
   for (const auto& t : companySchema().tables()) {
@@ -78,6 +99,31 @@ TEST_F(PgStoreTest, EveryTableAndTagOfTheCompanySchemaIsCreated) {
     std::sort(tags.begin(), tags.end());
     EXPECT_EQ(store->tags(t->name), tags) << t->name;
   }
+}
+
+// A company made on the server starts with the same rows as one made from the template.
+TEST_F(PgStoreTest, SeedRowsLoadAsOnTheEmbeddedStore) {
+  namespace fs = std::filesystem;
+  const fs::path seed =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "seed";
+  ASSERT_TRUE(fs::exists(seed)) << seed;
+  auto onServer = companyStore();
+  company_template::loadSeedRows(*onServer, seed);
+  testing::SqliteBacking embedded;
+  auto local = embedded.create(companySchema());
+  company_template::loadSeedRows(*local, seed);
+  int tables = 0;
+  for (const auto& entry : fs::directory_iterator(seed)) {
+    if (entry.path().extension() != ".csv") continue;
+    ++tables;
+    const std::string table = entry.path().stem().string();
+    const auto a = onServer->read(Read{table});
+    const auto b = local->read(Read{table});
+    ASSERT_EQ(a.size(), b.size()) << table;
+    EXPECT_GT(a.size(), 0u) << table;
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].values(), b[i].values()) << table << i;
+  }
+  EXPECT_GT(tables, 0);
 }
 
 // Many rows in one transaction travel in batches; the caller still gets row identities
