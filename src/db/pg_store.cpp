@@ -625,10 +625,11 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& connectionInfo,
   Impl& impl = *store->impl_;
   impl.conn = connect(connectionInfo);
   // Dates as ISO text, doubles with every digit they need, and unqualified names in
-  // the company's schema only.
+  // the company's schema only. A writer waits for another workstation's row lock as
+  // long as the embedded store waits for its file lock, then fails instead of hanging.
   std::string setup =
       "SET client_min_messages TO warning; SET DateStyle TO ISO, YMD; "
-      "SET extra_float_digits TO 3; SET search_path TO " +
+      "SET extra_float_digits TO 3; SET lock_timeout TO '30s'; SET search_path TO " +
       quoteIdent(schemaName);
   if (mode == Mode::ReadOnly) setup += "; SET default_transaction_read_only TO on";
   impl.exec(setup);
@@ -655,6 +656,9 @@ std::string PgStore::engineVersion() const {
 void PgStore::syncSchema() {
   impl_->byOid.clear();
   impl_->oidByName.clear();
+  // A table made anew has new counters: numbers reserved from the old ones must not
+  // be used for it.
+  impl_->reserves.clear();
   auto r = impl_->run(
       "SELECT c.oid, c.relname, a.attnum, a.attname FROM pg_class c "
       "JOIN pg_namespace n ON n.oid = c.relnamespace "

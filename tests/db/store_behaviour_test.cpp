@@ -466,6 +466,38 @@ TEST_P(StoreBehaviour, TablesTagsAndColumnsAsTheDatabaseHasThem) {
   EXPECT_FALSE(store->tableExists("WKTEMP"));
 }
 
+TEST_P(StoreBehaviour, AWorkTableMadeAgainInATransactionKeepsTakingRows) {
+  TableDef work;
+  work.name = "WKTEMP";
+  work.fields = {{"CODE", FieldType::Char, 8}, {"ID", FieldType::AutoInc, 0}};
+  work.index();
+  store->createTable(work);
+  {
+    Transaction tx(*store);
+    for (const char* code : {"a", "b", "c", "d"}) {
+      Record r = store->newRecord("WKTEMP");
+      r.set("CODE", code);
+      store->insert(r);
+    }
+    store->dropTable("WKTEMP");
+    store->createTable(work);
+    for (const char* code : {"d", "e"}) {
+      Record r = store->newRecord("WKTEMP");
+      r.set("CODE", code);
+      store->insert(r);
+    }
+    tx.commit();
+  }
+  for (const char* code : {"f", "g", "h", "i", "j", "k"}) {
+    Record r = store->newRecord("WKTEMP");
+    r.set("CODE", code);
+    ASSERT_NO_THROW(store->insert(r)) << code;
+  }
+  std::vector<std::string> codes;
+  for (const auto& r : store->read(Read{"WKTEMP"})) codes.push_back(r.str("CODE"));
+  EXPECT_EQ(codes, (std::vector<std::string>{"d", "e", "f", "g", "h", "i", "j", "k"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreBehaviour,
                          ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const ::testing::TestParamInfo<Backend>& p) {
