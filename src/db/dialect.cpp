@@ -97,6 +97,12 @@ class Translator {
     TranslatedSql out;
     pos_ = 0;
     out.sql = expression(out.params, /*stopAtComma=*/false, /*depth=*/0);
+    for (size_t i = 0; i < t_.size(); ++i) {
+      if (t_[i].kind != Tok::Word && t_[i].kind != Tok::Quoted) continue;
+      const Token* prev = neighbour(i, -1);
+      if (prev && prev->kind == Tok::Word && text::iequals(prev->text, "AS"))
+        out.aliases.push_back(t_[i].text);
+    }
     return out;
   }
 

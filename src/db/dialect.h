@@ -18,6 +18,9 @@ struct TranslatedSql {
   // SQLite: the names in order of appearance. PostgreSQL: the distinct names, the
   // n-th being bound to $n.
   std::vector<std::string> params;
+  // The names given with AS, as written. PostgreSQL folds an unquoted name to lower
+  // case; a result column is shown under the name the text gave it.
+  std::vector<std::string> aliases;
 };
 
 TranslatedSql translateSql(std::string_view sql, const Schema& schema, SqlFlavor flavor);

@@ -972,7 +972,10 @@ ResultSet PgStore::query(std::string_view sqlText, const Params& params) {
       }
     }
     shown.push_back(i);
-    rs.columns.emplace_back(PQfname(res, i));
+    std::string name = PQfname(res, i);
+    for (const auto& alias : tr.aliases)
+      if (text::iequals(alias, name)) name = alias;
+    rs.columns.push_back(std::move(name));
     rs.origins.push_back(origin);
   }
   const int rows = PQntuples(res);

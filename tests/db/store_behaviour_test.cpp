@@ -395,7 +395,8 @@ TEST_P(StoreBehaviour, SystemSqlRunsThroughTheDialect) {
       "ASSET.\"ASSET_NAME\" ORDER BY ASSET.\"ASSET_NO\"",
       {{"flag", Value("A")}, {"Year", Value("2010")}});
   ASSERT_EQ(rs.size(), 1u);
-  ASSERT_EQ(rs.columns.size(), 6u);
+  EXPECT_EQ(rs.columns, (std::vector<std::string>{"ASSET_NO", "TOTAL_COST", "STD_REVALUE_DATE",
+                                                  "TOTAL", "N", "LABEL"}));
   EXPECT_EQ(rs.rows[0][0], Value("A1"));
   // Columns read from a table come back typed by their field, aggregates raw.
   EXPECT_EQ(rs.rows[0][1], Value(Money::fromCents(100000)));
