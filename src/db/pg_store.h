@@ -23,6 +23,11 @@ namespace asset8::db {
 // transaction: the commit then fails too, rather than reporting success. A nested
 // Transaction (a savepoint) around work that may fail keeps the rest of the
 // transaction usable, on both stores.
+//
+// Transactions read committed rows: unlike the embedded store, which lets one writer at
+// a time into a transaction, two workstations may both read a value and then both
+// write. Counters shared between workstations are changed by one UPDATE
+// (SET X = X + 1), or under lockExclusive().
 class PgStore final : public Store {
  public:
   enum class Mode { ReadWrite, ReadOnly, Create };
