@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/session.h"
 #include "core/prompter.h"
 #include "db/value.h"
 
@@ -52,5 +53,10 @@ void addAnswerFlags(CLI::App& cmd, Context& ctx);
 void addCompanyCommands(CLI::App& app, Context& ctx);
 void addPeriodCommands(CLI::App& app, Context& ctx);
 void addSqlCommand(CLI::App& app, Context& ctx);
+void addSecurityCommands(CLI::App& app, Context& ctx);
+
+// Logs in for a command: -u defaults to MASTER, the password to $ASSET8_PASSWORD, the
+// period to the one containing today. The session leaves the company when it ends.
+app::Session loginFromOptions(Context& ctx, const CompanyOptions& options);
 
 }  // namespace asset8::cli

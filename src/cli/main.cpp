@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   cli::addCompanyCommands(app, ctx);
   cli::addPeriodCommands(app, ctx);
   cli::addSqlCommand(app, ctx);
+  cli::addSecurityCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

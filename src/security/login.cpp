@@ -70,9 +70,11 @@ void checkPeriod(std::string_view p) {
   if (month < 1 || month > 12) throw BusinessError(std::string(kInvalidPeriod));
 }
 
-void login(app::Session& session, const LoginRequest& request, const LoginOptions& options) {
-  checkPeriod(request.period);
+void login(app::Session& session, const LoginRequest& typed, const LoginOptions& options) {
   db::Store& store = session.store();
+  LoginRequest request = typed;
+  if (request.period.empty()) request.period = defaultLoginPeriod(store, options.today);
+  checkPeriod(request.period);
   const std::string year = request.period.substr(0, 4);
   const auto fasys = store.seek("FASYS", "PRIMARY", {db::Value(year)});
   if (!fasys) throw BusinessError(std::string(app::kDatabaseYearNotDefined));

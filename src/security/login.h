@@ -38,6 +38,7 @@ using PresetBuilder =
 struct LoginRequest {
   std::string id;
   std::string password;
+  // Empty: the period the dialog offers first (defaultLoginPeriod).
   std::string period;
   // The ID the dialog showed before this attempt (the user logged in through it), whose
   // LOCK is released by the attempt; empty when there is none.
