@@ -54,6 +54,7 @@ void addCompanyCommands(CLI::App& app, Context& ctx);
 void addPeriodCommands(CLI::App& app, Context& ctx);
 void addSqlCommand(CLI::App& app, Context& ctx);
 void addSecurityCommands(CLI::App& app, Context& ctx);
+void addSetupCommands(CLI::App& app, Context& ctx);
 
 // Logs in for a command: -u defaults to MASTER, the password to $ASSET8_PASSWORD, the
 // period to the one containing today. The session leaves the company when it ends.

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   cli::addPeriodCommands(app, ctx);
   cli::addSqlCommand(app, ctx);
   cli::addSecurityCommands(app, ctx);
+  cli::addSetupCommands(app, ctx);
 
   try {
     app.parse(argc, argv);
