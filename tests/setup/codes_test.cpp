@@ -227,5 +227,25 @@ TEST_F(CodesTest, GroupsInUseStayAndEachScreenChecksItsOwnRight) {
   EXPECT_EQ(rows("GRPCODE"), 1);
 }
 
+TEST_F(CodesTest, OpeningAScreenIsLoggedForAuditedUsersOnly) {
+  auto operations = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : store().read(db::Read{"AUDITDET", {}, {"TRNNO"}, {}}))
+      out.push_back(r.str("USERID") + ":" + r.str("OPERATION"));
+    return out;
+  };
+  logOpening(*session, "DepartmentCode1");  // MASTER is never audited
+  asClerk("N", "T");
+  logOpening(*session, "DepartmentCode1");
+  logOpening(*session, "SubGroupCode1");  // the group screens log nothing
+  logOpening(*session, "ModifyField1");
+  logOpening(*session, "TTCompanyProfile");
+  asClerk("N", "N");
+  logOpening(*session, "GL_Account_Setup");
+  EXPECT_EQ(operations(),
+            (std::vector<std::string>{"CLERK:Asset Setup Log In", "CLERK:Modify Fields Log In",
+                                      "CLERK:Company Profile Log In"}));
+}
+
 }  // namespace
 }  // namespace asset8::setup
