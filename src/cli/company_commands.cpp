@@ -3,6 +3,7 @@
 #include "cli/context.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "security/passwords.h"
 
 namespace asset8::cli {
 
@@ -57,9 +58,10 @@ void addCompanyCommands(CLI::App& app, Context& ctx) {
     const std::string code = text::upper(del->code);
     if (!ctx.catalogue().find(code))
       throw BusinessError("Company " + code + " is not in the catalogue.");
+    const bool serviceUser = ctx.catalogue().installation().serviceUserEnabled();
     ctx.catalogue().deleteCompany(code, ctx.prompter(), [&](db::Store& store) {
-      auto fasys = store.first(db::Read{"FASYS", {}, {"YEAR", "CO_REG"}, {}});
-      return fasys && !del->master.empty() && fasys->str("MASTER") == del->master;
+      return !del->master.empty() &&
+             security::verifyMasterPassword(store, del->master, serviceUser);
     });
     if (ctx.catalogue().find(code)) throw BusinessError("Company " + code + " was not deleted.");
     fmt::print("Company {} deleted.\n", code);

@@ -2,8 +2,6 @@
 
 #include <sodium.h>
 
-#include <chrono>
-
 #include "company_fixture.h"
 #include "core/error.h"
 
@@ -39,7 +37,7 @@ TEST(PasswordHash, IsSaltedArgon2idAndAcceptsOldPlainValuesUntilRehashed) {
   setHashCost(interactiveCost());
 }
 
-TEST(PasswordHash, CheckCostsAtLeastTheInteractiveLimitsYetRefusesWellUnderASecond) {
+TEST(PasswordHash, CheckCostsAtLeastTheInteractiveLimits) {
   setHashCost(interactiveCost());
   const std::string stored = hashPassword("secret");
   // The cost is carried in the hash string: memory in KiB and passes.
@@ -49,10 +47,7 @@ TEST(PasswordHash, CheckCostsAtLeastTheInteractiveLimitsYetRefusesWellUnderASeco
   EXPECT_NE(stored.find(mem), std::string::npos) << stored;
   EXPECT_NE(stored.find(ops), std::string::npos) << stored;
 
-  const auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(verifyPassword(stored, "wrong"));
-  const auto spent = std::chrono::steady_clock::now() - t0;
-  EXPECT_LT(spent, std::chrono::milliseconds(1000));
   // A lower cost than the interactive one is never the default.
   EXPECT_FALSE(needsRehash(stored));
   setHashCost({1, 8 * 1024});

@@ -4,15 +4,22 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/catalogue.h"
 #include "gui/app/form_company.h"
+#include "gui/app/form_main.h"
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form7.h"
+#include "gui/periods/form_fin_period.h"
+#include "gui/security/form_login2.h"
+#include "gui/security/form_password.h"
+#include "security/login.h"
+#include "security/passwords.h"
 
 namespace {
 
@@ -52,6 +59,27 @@ int main(int argc, char** argv) {
 
     gui::TForm7 form7(prompter);
     save(form7, out, "TForm7");
+
+    app::Session session(catalogue.openCompany("DEMO"));
+    gui::TFormLogin2 login(session, {}, prompter);
+    login.idBox()->setText("MASTER");
+    login.periodBox()->setText("201005");
+    save(login, out, "TFormLogin2");
+
+    security::LoginRequest request;
+    request.id = "MASTER";
+    request.password = "9468";
+    request.period = "201005";
+    security::login(session, request, {});
+    gui::TFmFAMain centre(session, login, prompter, true);
+    centre.showSession();
+    save(centre, out, "TFmFAMain");
+
+    gui::TFmFinPeriod finPeriod(session, true, prompter);
+    save(finPeriod, out, "TFmFinPeriod");
+
+    gui::TFormPassword password(session.store(), "MASTER", "2010", true, prompter);
+    save(password, out, "TFormPassword");
 
     gui::TFormMsg progress(prompter);
     progress.start(120, "Calculating for ASSET NO : A0001");

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/session.h"
+#include "gui/app/form_main.h"
+#include "gui/scripted_prompter.h"
+#include "gui/security/form_login2.h"
+#include "security/passwords.h"
+#include "support/temp_dir.h"
+
+namespace asset8::gui {
+namespace {
+
+// Types into the login dialog once it is shown and presses a button.
+void answerLogin(TFormLogin2& login, QString id, QString password, QString period = {},
+                 const char* button = "BtnLogin") {
+  QTimer::singleShot(0, &login, [&login, id, password, period, button] {
+    login.idBox()->setText(id);
+    login.passwordBox()->setText(password);
+    if (!period.isEmpty()) login.periodBox()->setText(period);
+    QTest::mouseClick(login.findChild<QPushButton*>(button), Qt::LeftButton);
+  });
+}
+
+class ControlCentreTest : public ::testing::Test {
+ protected:
+  ControlCentreTest() : catalogue(app::Installation::open(home.path())) {
+    security::setHashCost({1, 8 * 1024});
+    catalogue.createCompany("ACME", "Acme Pte Ltd",
+                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
+    session.emplace(catalogue.openCompany("ACME"));
+    options.today = Date::fromYmd(2010, 5, 20);
+    login.emplace(*session, options, prompter);
+  }
+  ~ControlCentreTest() override { security::setHashCost(security::interactiveCost()); }
+
+  testing::TempDir home;
+  testing::ScriptedPrompter prompter;
+  app::Catalogue catalogue;
+  std::optional<app::Session> session;
+  security::LoginOptions options;
+  std::optional<TFormLogin2> login;
+};
+
+TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
+  answerLogin(*login, "MASTER", "wrong");
+  QTimer::singleShot(50, &*login, [this] {
+    EXPECT_EQ(prompter.last(), "Invalid Password!");
+    login->passwordBox()->setText("9468");
+    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(login->run(false));
+  EXPECT_FALSE(login->cancelButton()->isVisible());
+  session->enter(catalogue);
+  EXPECT_EQ(catalogue.find("ACME")->openLogins, 1);
+
+  TFmFAMain centre(*session, *login, prompter, true);
+  centre.showSession();
+  EXPECT_EQ(centre.panel(0)->text(), "User:MASTER");
+  EXPECT_EQ(centre.panel(1)->text(), "Prd:201005");
+  EXPECT_EQ(centre.panel(2)->text(), "Query : ALL");
+  EXPECT_EQ(centre.panel(3)->text(), "Rec:0");
+  EXPECT_EQ(centre.windowTitle(), "Acme Pte Ltd");
+  EXPECT_TRUE(centre.button("TransparentButton1")->isChecked());
+  EXPECT_TRUE(centre.button("TransparentButton3")->isChecked());
+  EXPECT_FALSE(centre.button("TTCapitalAllowance")->isVisibleTo(&centre));
+  EXPECT_TRUE(centre.button("TTUpdateAssets")->isVisibleTo(&centre));
+  // A command whose screen this build does not have is there, but disabled.
+  EXPECT_FALSE(centre.action("QuickEntry1")->isEnabled());
+  EXPECT_TRUE(centre.action("AssetPeriod")->isEnabled());
+
+  // Change Period/Exit: Cancel keeps the user and takes the period in the box.
+  QTimer::singleShot(0, &*login, [this] {
+    EXPECT_TRUE(login->cancelButton()->isVisible());
+    QTest::keyClick(login->periodBox(), Qt::Key_PageUp);
+    EXPECT_EQ(login->periodBox()->text(), "201006");
+    QTest::mouseClick(login->cancelButton(), Qt::LeftButton);
+  });
+  centre.BTNChgPeriodClick();
+  EXPECT_EQ(centre.panel(1)->text(), "Prd:201006");
+
+  // The exchange-rate view shows its label; the standard view hides it.
+  QTest::mouseClick(centre.button("btnExgRate"), Qt::LeftButton);
+  EXPECT_TRUE(centre.rateLabel()->isVisibleTo(&centre));
+  QTest::mouseClick(centre.button("btnStd"), Qt::LeftButton);
+  EXPECT_FALSE(centre.rateLabel()->isVisibleTo(&centre));
+
+  // Logout leaves the company.
+  QTimer::singleShot(0, &*login, [this] {
+    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogout"), Qt::LeftButton);
+  });
+  centre.BTNChgPeriodClick();
+  session->leave();
+  const auto row = catalogue.find("ACME");
+  EXPECT_EQ(row->openLogins, 0);
+  EXPECT_EQ(row->totalAssets, 0);
+}
+
+TEST_F(ControlCentreTest, RightsDecideWhichButtonsAndItemsAUserSees) {
+  db::Store& store = session->store();
+  db::Record user = store.newRecord("PASS");
+  user.set("ID", "ANN");
+  user.set("PASSWORD", "secret");
+  user.set("VIEWDATA", "N");
+  store.insert(user);
+  for (auto [menu, access] :
+       {std::pair{"TTDisposeAssets", false}, {"AssetPeriod", false}, {"QueryBtn", true}}) {
+    db::Record r = store.newRecord("PASSTBL");
+    r.set("ID", "ANN");
+    r.set("MENU", menu);
+    r.set("ACCESS", access);
+    store.insert(r);
+  }
+  answerLogin(*login, "ANN", "secret", "201005");
+  ASSERT_TRUE(login->run(false));
+  TFmFAMain centre(*session, *login, prompter, true);
+  centre.showSession();
+  EXPECT_EQ(centre.panel(0)->text(), "User:ANN");
+  EXPECT_FALSE(centre.button("TTDisposeAssets")->isVisibleTo(&centre));
+  EXPECT_TRUE(centre.button("QueryBtn")->isVisibleTo(&centre));
+  EXPECT_TRUE(centre.button("TAssetSetup")->isVisibleTo(&centre));  // no row: as designed
+  EXPECT_FALSE(centre.action("AssetPeriod")->isEnabled());
+}
+
+TEST_F(ControlCentreTest, LoginRefusalsKeepTheDialogOpen) {
+  answerLogin(*login, "NOBODY", "x");
+  QTimer::singleShot(50, &*login, [this] {
+    EXPECT_EQ(prompter.last(), "Unauthorized user");
+    login->periodBox()->setText("209905");
+    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
+  });
+  QTimer::singleShot(100, &*login, [this] {
+    EXPECT_EQ(prompter.last(), "Database Year Not Defined !");
+    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogout"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(login->run(false));
+}
+
+}  // namespace
+}  // namespace asset8::gui
