@@ -32,7 +32,7 @@ std::string straightLinePercentEnd(std::string_view start, bool proRata, double 
   // A rate of nothing never ends a life and never charges; the end falls before the
   // start so that nothing is posted.
   if (rate <= 0) return addMonths(start, -1);
-  if (rate == kWhole) return period::make(year, 12);
+  if (rate == kWhole) return makePeriod(year, 12);
   if (proRata) {
     const std::int64_t n = (12 * kWhole + rate - 1) / rate;
     return addMonths(start, static_cast<int>(n > 1000000 ? 1000000 : n) - 1);
@@ -46,7 +46,7 @@ std::string straightLinePercentEnd(std::string_view start, bool proRata, double 
   const std::int64_t share = rate + kWhole - c;  // percent left for the last year
   std::int64_t periods = (share * 12 + rate - 1) / rate;
   if (periods > 12) periods = 12;
-  return period::make(year + years, static_cast<int>(periods));
+  return makePeriod(year + years, static_cast<int>(periods));
 }
 
 }  // namespace
@@ -69,16 +69,17 @@ int TFixedAsset::YearsElapsed() const {
 }
 
 double TFixedAsset::DepreciableBase() const {
-  if (residueLast == "Y") return installCost + purchaseCost;
+  if (residueLast.size() == 1 && residueLast[0] == 'Y') return installCost + purchaseCost;
   return installCost + purchaseCost - residual;
 }
 
 std::string TFixedAsset::EndPeriod() const {
   if (method == "SLY" || method == "SLN") {
-    if (!period::isWellFormed(startPeriod)) return {};
+    const int start = periodKey(startPeriod);
+    if (start < 0) return {};
     const int life = truncFactor(factor);
     if (proRata) return addMonths(startPeriod, 12 * life - 1);
-    return period::make(period::yearOf(startPeriod) + life - 1, 12);
+    return makePeriod(start / 100 + life - 1, 12);
   }
   if (method == "SLP") return straightLinePercentEnd(startPeriod, proRata, factor);
   if (method == "SLM" || method == "SNM" || method == "NC")
@@ -110,20 +111,24 @@ double TFixedAssetStraightLineByYear::PeriodCharge(int k) {
 
 double TFixedAssetStraightLineByYear::RevaluationCharge() const {
   // A revaluation that starts after the end of the life has no periods to spread over.
-  const int n = RevaluationPeriodCount();
+  const int n = yearFixed_ ? revaluationPeriods_ : RevaluationPeriodCount();
   return n > 0 ? revaluationAmount / n : 0;
 }
 
-std::string TFixedAssetStraightLineByYear::PeriodAt(int k) const {
-  return periodOf(CurrentYear(), k);
+int TFixedAssetStraightLineByYear::ComparePeriod(int k, std::string_view period) const {
+  return PeriodMark(std::string_view(currentPeriod).substr(0, 4), period).compare(k);
+}
+
+int TFixedAssetStraightLineByYear::CompareToStart(int k) const {
+  return yearFixed_ ? startMark_.compare(k) : ComparePeriod(k, startPeriod);
 }
 
 double TFixedAssetStraightLineByYear::ProRataPeriodCharge(int k) {
   if (revaluationMode) return RevaluationCharge();
-  const std::string p = PeriodAt(k);
-  if (firstPeriodAmount != 0 && p == startPeriod)
+  const int c = CompareToStart(k);
+  if (firstPeriodAmount != 0 && c == 0)
     lastCharge = firstPeriodAmount;
-  else if (p >= startPeriod)
+  else if (c >= 0)
     lastCharge = MonthlyCharge();
   else
     lastCharge = 0;
@@ -132,12 +137,12 @@ double TFixedAssetStraightLineByYear::ProRataPeriodCharge(int k) {
 
 double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
   if (revaluationMode) return RevaluationCharge();
-  const std::string p = PeriodAt(k);
-  if (firstPeriodAmount != 0 && p == startPeriod) {
+  const int c = CompareToStart(k);
+  if (firstPeriodAmount != 0 && c == 0) {
     lastCharge = firstPeriodAmount;
     return lastCharge;
   }
-  if (!yearSpread && p >= startPeriod) {
+  if (!yearSpread && c >= 0) {
     // The year's charge is spread evenly over the periods left in the year, so the first
     // year bears a whole year whatever the start month.
     const double yearly = YearsElapsed() == 1 ? YearlyCharge() - firstPeriodAmount : YearlyCharge();
@@ -145,21 +150,29 @@ double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
     yearSpread = true;
     return lastCharge;
   }
-  if (yearSpread) return p < startPeriod ? 0 : lastCharge;
+  if (yearSpread) return c < 0 ? 0 : lastCharge;
   return 0;
 }
 
 double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   table = YearTable{};
+  const std::string_view year = std::string_view(currentPeriod).substr(0, 4);
+  startMark_ = PeriodMark(year, startPeriod);
+  yearFixed_ = true;
+  struct Release {
+    bool& fixed;
+    ~Release() { fixed = false; }
+  } release{yearFixed_};
+
   revaluationMode = true;
   yearSpread = false;
   if (isRevaluationStart(revaluationStart)) {
     const std::string end = EndPeriod();
-    for (int i = 1; i <= 12; ++i) {
-      const std::string p = PeriodAt(i);
-      if (revaluationStart <= p && p <= end)
+    revaluationPeriods_ = RevaluationPeriodCount();
+    const PeriodMark from(year, revaluationStart), to(year, end);
+    for (int i = 1; i <= 12; ++i)
+      if (from.compare(i) >= 0 && to.compare(i) <= 0)
         table.cells[static_cast<size_t>(i)][0] = PeriodCharge(i);
-    }
   }
   revaluationMode = false;
   yearSpread = false;
@@ -196,8 +209,8 @@ std::string TFixedAssetStraightLineByMonth::MonthlyEndPeriod() const {
 
 double TFixedAssetStraightLineByMonth::FullYearPeriodCharge(int k) {
   const std::string& s = revaluationMode ? revaluationStart : startPeriod;
-  const std::string p = PeriodAt(k);
-  if (p == s) {
+  const int c = ComparePeriod(k, s);
+  if (c == 0) {
     // The first period of the revaluation is a revaluation charge like the others: the
     // asset's first-period amount belongs to the normal charge and is neither used nor
     // overwritten here.
@@ -206,9 +219,8 @@ double TFixedAssetStraightLineByMonth::FullYearPeriodCharge(int k) {
     lastCharge = firstPeriodAmount;
     return lastCharge;
   }
-  const std::string end = MonthlyEndPeriod();
-  if (p > end) return 0;
-  return s < p ? MonthlyCharge() : 0;
+  if (ComparePeriod(k, MonthlyEndPeriod()) > 0) return 0;
+  return c > 0 ? MonthlyCharge() : 0;
 }
 
 // ---- Factory -------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/period_math.h"
 #include "engine/rows.h"
 
 namespace asset8::engine {
@@ -88,8 +89,16 @@ class TFixedAssetStraightLineByYear : public TFixedAsset {
  protected:
   // The charge of a period inside the revaluation, both conventions.
   double RevaluationCharge() const;
-  // Period k of the current year.
-  std::string PeriodAt(int k) const;
+  // Period k of the current year compared with a period: below, equal to or above 0.
+  int ComparePeriod(int k, std::string_view period) const;
+  int CompareToStart(int k) const;
+
+ private:
+  // While a year table is built the start period and the end do not change; they are
+  // set against the year once instead of at every comparison.
+  bool yearFixed_ = false;
+  PeriodMark startMark_;
+  int revaluationPeriods_ = 0;
 };
 
 class TFixedAssetStraightLineByPercent : public TFixedAssetStraightLineByYear {

@@ -13,17 +13,37 @@ bool hasNumericYear(std::string_view p) {
   return true;
 }
 
+std::string makePeriod(int year, int number) {
+  if (year < 0 || year > 9999 || number < 0 || number > 99) return period::make(year, number);
+  std::string s(6, '0');
+  s[0] = static_cast<char>('0' + year / 1000);
+  s[1] = static_cast<char>('0' + year / 100 % 10);
+  s[2] = static_cast<char>('0' + year / 10 % 10);
+  s[3] = static_cast<char>('0' + year % 10);
+  s[4] = static_cast<char>('0' + number / 10);
+  s[5] = static_cast<char>('0' + number % 10);
+  return s;
+}
+
+std::string yearText(int year) {
+  std::string s = makePeriod(year, 0);
+  s.resize(s.size() - 2);
+  return s;
+}
+
 std::string addMonths(std::string_view p, int n) {
-  if (!period::isWellFormed(p)) return {};
-  const int total = period::yearOf(p) * 12 + period::numberOf(p) - 1 + n;
+  const int key = periodKey(p);
+  if (key < 0) return {};
+  const int total = key / 100 * 12 + key % 100 - 1 + n;
   const int year = total >= 0 ? total / 12 : -((-total + 11) / 12);
-  return period::make(year, total - year * 12 + 1);
+  return makePeriod(year, total - year * 12 + 1);
 }
 
 std::string periodOf(std::string_view year, int k) {
-  std::string s(year);
-  s += static_cast<char>('0' + k / 10);
-  s += static_cast<char>('0' + k % 10);
+  std::string s(year.size() + 2, '0');
+  year.copy(s.data(), year.size());
+  s[year.size()] = static_cast<char>('0' + k / 10);
+  s[year.size() + 1] = static_cast<char>('0' + k % 10);
   return s;
 }
 

@@ -6,15 +6,93 @@
 // Period arithmetic the calculators need beyond the core period routines.
 namespace asset8::engine {
 
+// Period and year strings compare as text. These compare inline: a run compares periods
+// millions of times and a library call costs more than the comparison itself.
+inline int compareText(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i])
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+inline bool same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && compareText(a, b) == 0;
+}
+inline bool before(std::string_view a, std::string_view b) {
+  return compareText(a, b) < 0;
+}
+inline bool after(std::string_view a, std::string_view b) {
+  return compareText(a, b) > 0;
+}
+inline bool notAfter(std::string_view a, std::string_view b) {
+  return compareText(a, b) <= 0;
+}
+inline bool notBefore(std::string_view a, std::string_view b) {
+  return compareText(a, b) >= 0;
+}
+
+// yyyymm of a six-digit period, -1 for anything else. Unrolled: it runs for every row
+// a posting reads.
+inline int periodKey(std::string_view p) {
+  if (p.size() != 6) return -1;
+  const unsigned d0 = static_cast<unsigned char>(p[0]) - 48u,
+                 d1 = static_cast<unsigned char>(p[1]) - 48u,
+                 d2 = static_cast<unsigned char>(p[2]) - 48u,
+                 d3 = static_cast<unsigned char>(p[3]) - 48u,
+                 d4 = static_cast<unsigned char>(p[4]) - 48u,
+                 d5 = static_cast<unsigned char>(p[5]) - 48u;
+  if ((d0 > 9) | (d1 > 9) | (d2 > 9) | (d3 > 9) | (d4 > 9) | (d5 > 9)) return -1;
+  return static_cast<int>(((d0 * 10 + d1) * 10 + d2) * 1000 + d3 * 100 + d4 * 10 + d5);
+}
+
+// yyyy of a four-digit year, -1 for anything else.
+inline int yearKey(std::string_view y) {
+  if (y.size() != 4) return -1;
+  const unsigned d0 = static_cast<unsigned char>(y[0]) - 48u,
+                 d1 = static_cast<unsigned char>(y[1]) - 48u,
+                 d2 = static_cast<unsigned char>(y[2]) - 48u,
+                 d3 = static_cast<unsigned char>(y[3]) - 48u;
+  if ((d0 > 9) | (d1 > 9) | (d2 > 9) | (d3 > 9)) return -1;
+  return static_cast<int>(d0 * 1000 + d1 * 100 + d2 * 10 + d3);
+}
+
+// Year text followed by the two-digit period number.
+std::string periodOf(std::string_view year, int k);
+
+// A period string set against the periods of one year: period k of the year (the year
+// followed by the two-digit k) is compared with it as text without being written out.
+// Both views must outlive the mark.
+class PeriodMark {
+ public:
+  PeriodMark() = default;
+  PeriodMark(std::string_view year, std::string_view period) : year_(year), period_(period) {
+    const int y = yearKey(year), p = periodKey(period);
+    numeric_ = y >= 0 && p >= 0;
+    base_ = y * 100;
+    key_ = p;
+  }
+  // Below, equal to or above 0 as period k is before, the same as or after the period.
+  int compare(int k) const {
+    if (numeric_) return base_ + k < key_ ? -1 : (base_ + k > key_ ? 1 : 0);
+    return compareText(periodOf(year_, k), period_);
+  }
+
+ private:
+  std::string_view year_, period_;
+  bool numeric_ = false;
+  int base_ = 0, key_ = 0;
+};
+
+// period::make and period::yearText without the formatting library.
+std::string makePeriod(int year, int number);
+std::string yearText(int year);
+
 // True when the first four characters are digits.
 bool hasNumericYear(std::string_view period);
 
 // The period n months after p (n may be negative): n is added to the period number and
 // carried into the year in steps of 12. Empty when p is not six digits.
 std::string addMonths(std::string_view p, int n);
-
-// Year text followed by the two-digit period number.
-std::string periodOf(std::string_view year, int k);
 
 // Months from s to p: (year(p) - year(s)) x 12 + MM(p) - MM(s).
 int monthsFrom(std::string_view s, std::string_view p);

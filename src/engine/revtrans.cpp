@@ -19,7 +19,7 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
   const int y = period::yearOf(year);
   std::string end(trimmed(retireDate));
   for (const RevTransRow& src : rows) {
-    if (src.YEAR > year) continue;
+    if (after(src.YEAR, year)) continue;
     RevTransRow row = src;
     const std::string& p = row.PERIOD;
     const Money amount = row.REV_AMOUNT;
@@ -43,8 +43,8 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
     const Money accumulated = g > 0 ? Money::fromDouble(amount.toDouble() / g * e) : Money();
 
     for (int k = 1; k <= 12; ++k) {
-      const std::string pk = period::make(y, k);
-      if (p <= pk && pk <= last) out.monthly[static_cast<size_t>(k - 1)] += monthly;
+      const std::string pk = makePeriod(y, k);
+      if (notAfter(p, pk) && notAfter(pk, last)) out.monthly[static_cast<size_t>(k - 1)] += monthly;
     }
 
     // Cent correction of the twelve adjustments: round each to cents, then put back the
@@ -86,6 +86,7 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
 
 YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, const AssetFigures& a,
                                    std::string_view year) {
+  if (rows.empty()) return {};
   const std::string_view retire = trimmed(a.RETIRE_DATE);
   const int g = retire.empty() ? 0 : period::periodsBetween(a.START_DEPR, retire);
   return spreadTransactions(rows, g, retire, year, a.START_DEPR);
@@ -94,7 +95,7 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, const Asse
 Money sumTransactions(std::span<const RevTransRow> rows, std::string_view p) {
   Money total;
   for (const RevTransRow& r : rows)
-    if (r.PERIOD <= p) total += r.REV_AMOUNT;
+    if (notAfter(r.PERIOD, p)) total += r.REV_AMOUNT;
   return total;
 }
 

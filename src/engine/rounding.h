@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/money.h"
@@ -13,9 +14,24 @@ namespace asset8::engine {
 // roundTo(x, decimals) without the text round trip. decimals 0..4.
 double roundToFast(double x, int decimals);
 
+// The whole number of cents the shared routine rounds x to.
+inline std::int64_t roundedCents(double x) {
+  if (x == 0) return 0;
+  // x x 100 + 0.5 away from zero; a value within half a hundredth below the next whole
+  // number is lifted to it, as the routine's two-decimal text does (see roundToFast).
+  const double y = x * 100.0 + (x >= 0 ? 0.5 : -0.5);
+  double t = std::trunc(y);
+  if (y >= 0) {
+    if (y - t > 0.995) t += 1.0;
+  } else {
+    if (t - y > 0.995) t -= 1.0;
+  }
+  return static_cast<std::int64_t>(t);
+}
+
 // A double rounded to cents by the shared routine, as money.
 inline Money centsOf(double x) {
-  return Money::fromDouble(roundToFast(x, 2));
+  return Money::fromCents(roundedCents(x));
 }
 
 // Money rounded to cents, half away from zero, on the exact count: what Money::rounded()

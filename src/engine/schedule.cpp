@@ -1,6 +1,7 @@
 #include "engine/schedule.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "core/error.h"
 #include "core/period.h"
@@ -21,19 +22,19 @@ std::string_view yearPart(std::string_view p) {
 }
 
 std::string previousYear(std::string_view year) {
-  return period::yearText(period::yearOf(year) - 1);
+  return yearText(period::yearOf(year) - 1);
 }
 
 const AccDepRow* accDepOf(std::span<const AccDepRow> rows, std::string_view year) {
   for (const AccDepRow& r : rows)
-    if (r.YEAR == year) return &r;
+    if (same(r.YEAR, year)) return &r;
   return nullptr;
 }
 
 Money sumOfYears(std::span<const DeprRow> depr, std::string_view from, std::string_view to) {
   Money total;
   for (const DeprRow& r : depr)
-    if (r.YEAR >= from && r.YEAR <= to) total += r.AMOUNT;
+    if (notBefore(r.YEAR, from) && notAfter(r.YEAR, to)) total += r.AMOUNT;
   return total;
 }
 
@@ -43,7 +44,7 @@ Money yearToDateDepreciation(std::span<const DeprRow> depr, std::string_view p) 
   Money total;
   const std::string_view year = yearPart(p);
   for (const DeprRow& r : depr)
-    if (r.YEAR == year && r.PERIOD <= p) total += r.AMOUNT;
+    if (same(r.YEAR, year) && notAfter(r.PERIOD, p)) total += r.AMOUNT;
   return total;
 }
 
@@ -51,7 +52,7 @@ Money yearToDateRevaluation(std::span<const DeprRow> depr, std::string_view p) {
   Money total;
   const std::string_view year = yearPart(p);
   for (const DeprRow& r : depr)
-    if (r.YEAR == year && r.PERIOD <= p) total += r.AMT_CCA;
+    if (same(r.YEAR, year) && notAfter(r.PERIOD, p)) total += r.AMT_CCA;
   return total;
 }
 
@@ -60,14 +61,14 @@ Money periodRangeDepreciation(std::span<const DeprRow> depr, std::string_view p1
   Money total;
   const std::string_view year = yearPart(p1);
   for (const DeprRow& r : depr)
-    if (r.YEAR == year && r.PERIOD >= p1 && r.PERIOD <= p2) total += r.AMOUNT;
+    if (same(r.YEAR, year) && notBefore(r.PERIOD, p1) && notAfter(r.PERIOD, p2)) total += r.AMOUNT;
   return total;
 }
 
 Money workingYearDepreciation(std::span<const DeprRow> depr, std::string_view year) {
   Money total;
   for (const DeprRow& r : depr)
-    if (r.YEAR == year) total += centRound(r.AMOUNT);
+    if (same(r.YEAR, year)) total += centRound(r.AMOUNT);
   return total;
 }
 
@@ -100,7 +101,7 @@ Money openingAdjustment(std::span<const DeprRow> depr, std::string_view startDep
   const std::string_view year = yearPart(startDepr);
   const std::string first = periodOf(year, 1);
   for (const DeprRow& r : depr)
-    if (r.YEAR == year && r.PERIOD == first) return r.AMT_ADJUST;
+    if (same(r.YEAR, year) && same(r.PERIOD, first)) return r.AMT_ADJUST;
   return {};
 }
 
@@ -119,23 +120,24 @@ namespace {
 struct Run {
   const AssetFigures& asset;
   std::string_view period;  // P
-  std::string year;         // Y
+  std::string_view year;    // Y
   YearPosting& out;
   const YearAdjustments& adjustments;
-  bool disposalCutOff = false;  // prorated asset with a disposal period
-  std::string disposePeriod;
+  PeriodMark processed;  // P against the periods of the year
+  bool disposalCutOff;   // prorated asset with a disposal period
+  PeriodMark disposal;   // its disposal period against the periods of the year
 };
 
 // Steps a and b of one period are done by the caller; this applies the end period, the
 // remaining amount, the disposal cut-off and the period's adjustment, and books T.
 // Returns the method's amount (before the adjustment).
-Money settlePeriod(Run& run, int k, Money amount, Money& remaining, std::string_view end,
+Money settlePeriod(Run& run, int k, Money amount, Money& remaining, const PeriodMark& end,
                    bool nothingCharged) {
   DeprRow& row = run.out.depr[static_cast<size_t>(k - 1)];
-  const std::string& pk = row.PERIOD;
-  if (nothingCharged || pk > end) {
+  const int toEnd = end.compare(k);
+  if (nothingCharged || toEnd > 0) {
     amount = Money();
-  } else if (pk < end) {
+  } else if (toEnd < 0) {
     // One of three cases: a period equal to what remains takes it all and leaves nothing.
     if (amount <= remaining) {
       remaining = centRound(remaining - amount);
@@ -150,10 +152,10 @@ Money settlePeriod(Run& run, int k, Money amount, Money& remaining, std::string_
     amount = centRound(remaining);
     remaining = Money();
   }
-  if (run.disposalCutOff && run.disposePeriod <= pk) amount = Money();
+  if (run.disposalCutOff && run.disposal.compare(k) >= 0) amount = Money();
   if (amount.isZero()) row.AMT_CCA = Money();
   row.AMOUNT = amount + run.adjustments.monthly[static_cast<size_t>(k - 1)];
-  if (pk <= run.period) run.out.yearToDate += row.AMOUNT;
+  if (run.processed.compare(k) <= 0) run.out.yearToDate += row.AMOUNT;
   return amount;
 }
 
@@ -178,7 +180,7 @@ void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
   const std::string& start = a.START_DEPR;
   // A life that ends before it starts (a factor of 0, a life shorter than a period)
   // charges nothing; the end period's rule would book the whole cost before the start.
-  const bool nothingCharged = end.empty() || end < start;
+  const bool nothingCharged = end.empty() || before(end, start);
 
   std::array<double, 13> total{};
   for (int k = 1; k <= 12; ++k) total[static_cast<size_t>(k)] = table.total(k);
@@ -209,8 +211,9 @@ void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
   std::array<Money, 13> cents{};
   for (int k = 1; k <= 12; ++k)
     cents[static_cast<size_t>(k)] = centsOf(total[static_cast<size_t>(k)]);
-  const int y = period::yearOf(run.year);
-  const int endYear = period::yearOf(end);
+  const int y = yearKey(run.year);
+  const int endKey = periodKey(end);
+  const int endYear = endKey >= 0 ? endKey / 100 : period::yearOf(end);
   const bool endInYear = !nothingCharged && endYear == y;
   const int taken =
       nothingCharged ? 0 : (endYear == y ? period::numberOf(end) : (endYear > y ? 12 : 0));
@@ -251,27 +254,29 @@ void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
     }
   }
 
+  const PeriodMark startMark(run.year, start), endMark(run.year, end);
   Money remaining = r;
   for (int k = 1; k <= 12; ++k) {
     DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
-    const std::string& pk = row.PERIOD;
     Money amount;
-    if (pk >= start) {
-      amount = (pk == start && !fpa.isZero()) ? centRound(fpa) : cents[static_cast<size_t>(k)];
+    const int toStart = startMark.compare(k);
+    const bool isStart = toStart == 0;
+    if (toStart >= 0) {
+      amount = (isStart && !fpa.isZero()) ? centRound(fpa) : cents[static_cast<size_t>(k)];
       row.AMT_CCA = centsOf(table.revaluation(k));
     } else {
       row.AMT_CCA = Money();
     }
-    const Money charged = settlePeriod(run, k, amount, remaining, end, nothingCharged);
+    const Money charged = settlePeriod(run, k, amount, remaining, endMark, nothingCharged);
     // The first-period amount is the method's charge of the start period; the period's
     // adjustment transactions are added to AMOUNT afresh at every posting, so counting
     // them into the first-period amount would charge them twice.
-    if (pk == start) calc->firstPeriodAmount = charged.toDouble();
+    if (isStart) calc->firstPeriodAmount = charged.toDouble();
   }
   fpaPosted = Money::fromDouble(calc->firstPeriodAmount);
 }
 
-void postNetBookYear(Run& run, std::span<const DeprRow> depr) {
+void postNetBookYear(Run& run, Money revaluedBefore) {
   const AssetFigures& a = run.asset;
   YearPosting& out = run.out;
   const std::string start = netBookStartPeriod(a);
@@ -281,35 +286,53 @@ void postNetBookYear(Run& run, std::span<const DeprRow> depr) {
             out.priorAdjustments - a.RESIDUAL;
   out.remainingAtStart = r;
 
-  Money revaluedBefore;
-  for (const DeprRow& row : depr)
-    if (row.YEAR < run.year) revaluedBefore += row.AMT_CCA;
   const YearTable table = netBookYearTable(a, run.year, revaluedBefore);
-  const bool nothingCharged = end.empty() || end < a.START_DEPR;
+  const bool nothingCharged = end.empty() || before(end, a.START_DEPR);
 
+  const PeriodMark switchMark(run.year, start), startMark(run.year, a.START_DEPR),
+      endMark(run.year, end);
   Money remaining = r;
   for (int k = 1; k <= 12; ++k) {
     DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
-    const std::string& pk = row.PERIOD;
-    if (pk < start) {
+    if (switchMark.compare(k) < 0) {
       // Before the switch-over the rows keep what the earlier method charged; they use up
       // the remaining amount like any charge of the year.
       if (row.AMOUNT <= remaining)
         remaining = centRound(remaining - row.AMOUNT);
       else if (remaining > Money())
         remaining = Money();
-      if (pk <= run.period) out.yearToDate += row.AMOUNT;
+      if (run.processed.compare(k) <= 0) out.yearToDate += row.AMOUNT;
       continue;
     }
     Money amount;
-    if (pk >= a.START_DEPR) {
+    if (startMark.compare(k) >= 0) {
       amount = centsOf(table.total(k));
       row.AMT_CCA = centsOf(table.revaluation(k));
     } else {
       row.AMT_CCA = Money();
     }
-    settlePeriod(run, k, amount, remaining, end, nothingCharged);
+    settlePeriod(run, k, amount, remaining, endMark, nothingCharged);
   }
+}
+
+// Row k of the year: a copy of the stored row, or a new row of the asset record.
+DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a, std::string_view year, int k) {
+  if (stored) return *stored;
+  DeprRow row;
+  row.ASSET_CODE = a.ASSET_NO;
+  row.DISPOSE_DATE = a.DISPOSE_DATE;
+  row.DISPOSE_PERIOD = a.DISPOSE_PERIOD;
+  row.YEAR = std::string(year);
+  row.PERIOD = periodOf(year, k);
+  return row;
+}
+
+// The twelve rows built in place (a row per element, no default rows to overwrite).
+template <size_t... I>
+std::array<DeprRow, 12> rowsOfYear(const std::array<const DeprRow*, 13>& stored,
+                                   const AssetFigures& a, std::string_view year,
+                                   std::index_sequence<I...>) {
+  return {rowOfYear(stored[I + 1], a, year, static_cast<int>(I) + 1)...};
 }
 
 }  // namespace
@@ -317,51 +340,76 @@ void postNetBookYear(Run& run, std::span<const DeprRow> depr) {
 YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const CompanyParams& company,
                      std::string_view p, const PostingSwitches& switches) {
   if (!hasNumericYear(p) || p.size() != 6) throw BusinessError("Current Period not assign!");
-  YearPosting out;
-  out.netBook = isNetBookAsset(a);
-  if (!out.netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
+  const bool netBook = isNetBookAsset(a);
+  if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
 
   const std::string year(yearPart(p));
-  out.broughtForward =
-      accumulatedBroughtForward(rows.depr, rows.accDep, year, a.START_DEPR, switches.history);
-  out.openingAdjustment = openingAdjustment(rows.depr, a.START_DEPR);
-  out.priorAdjustments = priorAdjustments(rows.accDep, year);
+  const std::string lastYear = previousYear(year);
+  const int y = yearKey(year);
+  const int startYear = yearKey(yearPart(a.START_DEPR));  // -1 without a start
+  const int firstOfStartYear = startYear >= 0 ? startYear * 100 + 1 : -2;
+
+  // One pass over the stored rows gathers what the reading routines would: the rows of
+  // the year, the sums behind the brought-forward amount, the opening adjustment and the
+  // revaluation charged before the year. A row whose YEAR is not a year belongs to none.
+  std::array<const DeprRow*, 13> stored{};
+  Money sumSinceStart, sumLastYear, revaluedBefore, opening;
+  bool openingFound = false;
+  for (const DeprRow& r : rows.depr) {
+    const int ry = yearKey(r.YEAR);
+    if (ry < 0) continue;
+    const int pk = periodKey(r.PERIOD);
+    if (ry == y) {
+      if (pk >= 0 && pk / 100 == y) {
+        const int k = pk % 100;
+        if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)])
+          stored[static_cast<size_t>(k)] = &r;
+      }
+    } else if (ry < y) {
+      revaluedBefore += r.AMT_CCA;
+      if (ry == y - 1) sumLastYear += r.AMOUNT;
+      if (ry >= startYear) sumSinceStart += r.AMOUNT;
+    }
+    if (!openingFound && ry == startYear && pk == firstOfStartYear) {
+      opening = r.AMT_ADJUST;
+      openingFound = true;
+    }
+  }
+
+  // The twelve rows of the year: the stored ones keep their other fields.
+  YearPosting out{.depr = rowsOfYear(stored, a, year, std::make_index_sequence<12>{})};
+  out.netBook = netBook;
+  out.openingAdjustment = opening;
+  const AccDepRow* accDepOfYear = nullptr;
+  const AccDepRow* accDepOfLastYear = nullptr;
+  for (const AccDepRow& r : rows.accDep) {
+    if (!accDepOfYear && same(r.YEAR, year)) accDepOfYear = &r;
+    if (!accDepOfLastYear && same(r.YEAR, lastYear)) accDepOfLastYear = &r;
+  }
+  if (!switches.history && accDepOfYear)
+    out.broughtForward = accDepOfYear->ACC_DEP;
+  else if (!switches.history && accDepOfLastYear)
+    out.broughtForward = accDepOfLastYear->ACC_DEP + sumLastYear;
+  else
+    out.broughtForward = sumSinceStart;
+  out.priorAdjustments = accDepOfLastYear ? accDepOfLastYear->ACC_ADJ_DEP : Money();
 
   YearAdjustments adjustments = spreadTransactions(rows.revTrans, a, year);
   out.adjustments = adjustments.monthly;
   out.adjustmentsTotal = adjustments.total;
 
-  // The twelve rows of the year: the stored ones keep their other fields.
-  std::array<const DeprRow*, 13> stored{};
-  for (const DeprRow& r : rows.depr) {
-    if (r.YEAR != year || r.PERIOD.size() != 6 || r.PERIOD.compare(0, 4, year) != 0) continue;
-    const int k = period::numberOf(r.PERIOD);
-    if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)]) stored[static_cast<size_t>(k)] = &r;
-  }
-  for (int k = 1; k <= 12; ++k) {
-    DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
-    if (const DeprRow* s = stored[static_cast<size_t>(k)]) {
-      row = *s;
-    } else {
-      row.ASSET_CODE = a.ASSET_NO;
-      row.DISPOSE_DATE = a.DISPOSE_DATE;
-      row.DISPOSE_PERIOD = a.DISPOSE_PERIOD;
-    }
-    row.YEAR = year;
-    row.PERIOD = periodOf(year, k);
-  }
-
-  const std::string disposePeriod(trimmed(a.DISPOSE_PERIOD));
+  const std::string_view disposePeriod = trimmed(a.DISPOSE_PERIOD);
   Run run{a,
           p,
           year,
           out,
           adjustments,
+          PeriodMark(year, p),
           !disposePeriod.empty() && a.STD_ISPRORATE_FULL == "P",
-          disposePeriod};
+          PeriodMark(year, disposePeriod)};
 
   if (out.netBook) {
-    postNetBookYear(run, rows.depr);
+    postNetBookYear(run, revaluedBefore);
     out.removeNextYearAccDep = a.STD_METHOD == "SLN";
   } else {
     Money fpaPosted;
@@ -373,7 +421,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   }
 
   // FAACCDEP of the year.
-  if (const AccDepRow* s = accDepOf(rows.accDep, year)) {
+  if (const AccDepRow* s = accDepOfYear) {
     out.accDep = *s;
     out.accDepIsNew = false;
   } else {

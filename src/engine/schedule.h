@@ -65,28 +65,28 @@ struct PostingSwitches {
 struct YearPosting {
   // The twelve rows of the year, period 01 to 12, with the fields of rows already stored
   // carried over (ID, AMT_ADJUST, ...). A row whose ID is 0 is new.
-  std::array<DeprRow, 12> depr;
+  std::array<DeprRow, 12> depr{};
   // The FAACCDEP row of the year (ID-less: found by its key).
-  AccDepRow accDep;
+  AccDepRow accDep{};
   bool accDepIsNew = true;
   // The FAACCDEP row of the next year is stale and is to be removed.
   bool removeNextYearAccDep = false;
   // The new FIRST_PERIOD_DEP_AMT when the posting fixes it.
-  std::optional<Money> firstPeriodDepAmt;
+  std::optional<Money> firstPeriodDepAmt{};
   // REVTRANS rows that took part, with MTH_AMOUNT and ACC_AMOUNT written back.
-  std::vector<RevTransRow> revTrans;
+  std::vector<RevTransRow> revTrans{};
 
   // Depreciation of the year up to the period processed (T).
-  Money yearToDate;
+  Money yearToDate{};
   std::string yearToDateText() const { return yearToDate.toString(2); }
   // Figures of the run, for the caller's display and checks.
-  std::string endPeriod;                // E
-  Money broughtForward;                 // A
-  Money openingAdjustment;              // J
-  Money priorAdjustments;               // R
-  Money remainingAtStart;               // r at the start of the year
+  std::string endPeriod{};              // E
+  Money broughtForward{};               // A
+  Money openingAdjustment{};            // J
+  Money priorAdjustments{};             // R
+  Money remainingAtStart{};             // r at the start of the year
   std::array<Money, 12> adjustments{};  // REVTRANS charge of each period
-  Money adjustmentsTotal;
+  Money adjustmentsTotal{};
   bool netBook = false;
 };
 
