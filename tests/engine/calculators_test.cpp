@@ -27,8 +27,10 @@ TEST(Rounding, FastRoundToMatchesTheSharedRoutineBitForBit) {
     const double quotient = static_cast<double>(units(rng)) / 10000.0 / denom(rng);
     // Values a hair either side of half a cent, where the text round trip decides.
     const double edge = static_cast<double>(units(rng) / 10) / 1000.0 + 0.005;
-    for (double x : {raw, quotient, edge, std::nextafter(edge, 0.0), -edge})
+    for (double x : {raw, quotient, edge, std::nextafter(edge, 0.0), -edge}) {
       for (int n : {0, 2, 4}) ASSERT_TRUE(same(x, n)) << std::hexfloat << x << " " << n;
+      ASSERT_EQ(centsOf(x), Money::fromDouble(roundTo(x, 2))) << std::hexfloat << x;
+    }
   }
   for (double x : {1.005, -1.005, 0.125, 2.5, -2.5, 0.0, -0.0, 1e-9, 99.995, 1e15 + 0.5})
     for (int n : {0, 2, 4}) EXPECT_TRUE(same(x, n)) << x << " " << n;
