@@ -13,6 +13,7 @@
 #include "gui/periods/form_fin_period.h"
 #include "gui/security/form_login2.h"
 #include "gui/security/form_password.h"
+#include "gui/setup/form_comp_profile.h"
 #include "security/audit.h"
 #include "security/rights.h"
 
@@ -243,6 +244,12 @@ void TFmFAMain::registerScreens() {
     const bool writable = security::checkRight(session_, "AssetPeriod", 'W');
     TFmFinPeriod screen(session_, writable, prompter_, this);
     screen.exec();
+  };
+  screens_["TTCompanyProfile"] = [this] {
+    TFm_CompProfile screen(session_, prompter_, this);
+    screen.exec();
+    session_.refreshFasys();
+    setWindowTitle(qs(session_.fasys().str("COMPANY")));
   };
   screens_["UpdateCurrentPassword1"] = [this] {
     TFormPassword dialog(session_.store(), std::string(app::kMasterUser), session_.year(),

@@ -18,6 +18,7 @@
 #include "gui/periods/form_fin_period.h"
 #include "gui/security/form_login2.h"
 #include "gui/security/form_password.h"
+#include "gui/setup/form_comp_profile.h"
 #include "security/login.h"
 #include "security/passwords.h"
 
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
 
     gui::TFmFinPeriod finPeriod(session, true, prompter);
     save(finPeriod, out, "TFmFinPeriod");
+
+    gui::TFm_CompProfile profile(session, prompter);
+    save(profile, out, "TFm_CompProfile");
 
     gui::TFormPassword password(session.store(), "MASTER", "2010", true, prompter);
     save(password, out, "TFormPassword");
