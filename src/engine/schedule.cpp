@@ -230,7 +230,10 @@ void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
     const int m = y > period::yearOf(start) ? 1 : period::numberOf(start);
     o = n != 0 ? static_cast<int>(n) + m - 1 : 0;
     if (e > target) {
-      for (int k = m; k <= o; ++k)
+      // A start period that carries the first-period amount keeps it (the posting books
+      // that amount, not the table's), so its cent is taken from the period after.
+      const int from = !fpa.isZero() && run.year == yearPart(start) ? m + 1 : m;
+      for (int k = from; k < from + n; ++k)
         if (k >= 1 && k <= 12) cents[static_cast<size_t>(k)] -= kCent;
     } else {
       for (std::int64_t i = 0; i < n; ++i) {

@@ -56,11 +56,13 @@ TEST(ScheduleInvariants, GeneratedAssetsChargeTheirBaseExactly) {
       ASSERT_TRUE(!outside || r.AMOUNT.isZero()) << r.PERIOD;
     }
     // A full year's charges come to the yearly figure.
+    const Money base = a.PURCHASE_COST + a.INSTALL_COST - a.RESIDUAL;
     if (convention[0] == 'F' && method[2] == 'Y' && factor >= 3 && a.STD_REVALUE.isZero() &&
-        a.FIRST_PERIOD_DEP_AMT.isZero() && l.company.RESIDUE_LAST != "Y") {
-      const Money yearly =
-          centRound(M((a.PURCHASE_COST + a.INSTALL_COST - a.RESIDUAL).toDouble() / factor));
-      ASSERT_EQ(l.yearTotal(period::yearOf(start)), yearly);
+        a.FIRST_PERIOD_DEP_AMT * 24.0 < base / factor && l.company.RESIDUE_LAST != "Y" &&
+        (a.FIRST_PERIOD_DEP_AMT.isZero() || period::numberOf(start) < 12)) {
+      const Money yearly = centRound(M(base.toDouble() / factor));
+      ASSERT_EQ(l.yearTotal(period::yearOf(start)), yearly)
+          << factor << " " << start << " " << a.FIRST_PERIOD_DEP_AMT.toString();
       ASSERT_EQ(l.yearTotal(period::yearOf(start) + 1), yearly);
     }
     ++checked;

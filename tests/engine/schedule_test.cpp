@@ -55,6 +55,18 @@ TEST(PostYear, CentCorrectionTakesTheOverchargedCentsFromTheFirstPeriods) {
   EXPECT_EQ(l.total(), M(1000));
 }
 
+TEST(PostYear, CentsTakenOffSkipAStartPeriodThatKeepsItsFirstPeriodAmount) {
+  // 11.00 first, then (1 200 - 11) / 6 = 198.1666... rounding up: two cents too many.
+  Ledger l(makeAsset("SLY", 5, "F", "201006", 6000));
+  l.asset.FIRST_PERIOD_DEP_AMT = M(11);
+  l.post("201012");
+  EXPECT_EQ(l.amount("201006"), M(11));
+  EXPECT_EQ(l.amount("201007"), M(198.16));
+  EXPECT_EQ(l.amount("201008"), M(198.16));
+  EXPECT_EQ(l.amount("201009"), M(198.17));
+  EXPECT_EQ(l.yearTotal(2010), M(1200));
+}
+
 TEST(PostYear, FirstPeriodAmountIsTruncatedToCentsOnTheDecimalValue) {
   // 17.40 over 60 months is 0.29 a month.
   Ledger l(makeAsset("SLM", 60, "P", "201003", 17.40));
