@@ -51,6 +51,7 @@ TForm7::TForm7(Prompter& prompter, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
+  setMinimumWidth(320);
 }
 
 Date TForm7::startDate() const {
