@@ -4,10 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "app/server.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "db/archive.h"
 #include "db/company_template.h"
+#include "db/dialect.h"
+#include "db/pg_store.h"
 #include "db/sqlite_store.h"
 #include "periods/calendar.h"
 
@@ -67,6 +70,38 @@ void writeParameterDefaults(db::Record& fasys, int year) {
   fasys.set("CA_ALLW_FACTOR", Money::fromCents(1000));
 }
 
+// What every new company gets on top of the template, whichever store holds it: its
+// name and the defaults in the first FASYS row, and the calendar of its first year.
+void initialiseCompany(db::Store& company, const std::string& name, Date start, Date end) {
+  db::Transaction tx(company);
+  auto fasys = company.first(db::Read{"FASYS", {}, {"YEAR", "CO_REG"}, {}});
+  if (!fasys) throw StoreError("The template has no FASYS row");
+  fasys->set("COMPANY", name);
+  const int firstYear = periods::setupFinancialPeriods(company, start, end);
+  writeParameterDefaults(*fasys, firstYear);
+  company.update(*fasys);
+  tx.commit();
+}
+
+// A folder of the scratch folder for unpacking a template, removed with its contents.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(fs::path path) : path_(std::move(path)) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 }  // namespace
 
 fs::path companyDatabase(const fs::path& folder, const std::string& code, bool dictionaryMode) {
@@ -83,6 +118,12 @@ fs::path companyDatabase(const fs::path& folder, const std::string& code, bool d
 }
 
 Catalogue::Catalogue(Installation installation) : installation_(std::move(installation)) {
+  if (installation_.serverMode()) {
+    server_ = installation_.server().connectionInfo();
+    store_ = server::openCatalogue(server_);
+    installation_.makeTempFolder();
+    return;
+  }
   const fs::path folder = installation_.catalogueFolder();
   fs::create_directories(folder);
   const fs::path file = folder / kCatalogueFile;
@@ -145,7 +186,10 @@ std::string Catalogue::createCompany(const std::string& typedCode, const std::st
                                      const FinancialYearChoice& year) {
   const std::string code = normalizeCode(typedCode);
   const fs::path folder = installation_.companyFolder(code, false);
-  if (fs::exists(folder) || find(code)) throw BusinessError("Company already exist");
+  if (find(code) || (!installation_.serverMode() && fs::exists(folder)) ||
+      (installation_.serverMode() &&
+       db::PgStore::schemaExists(server_, db::PgStore::schemaNameFor(code))))
+    throw BusinessError("Company already exist");
   const fs::path archivePath = installation_.templateArchive();
   if (!fs::exists(archivePath)) throw BusinessError("Database File Asset-Data not exist");
 
@@ -159,6 +203,10 @@ std::string Catalogue::createCompany(const std::string& typedCode, const std::st
     const periods::FinancialYear fy = periods::defaultFinancialYear(Date::today());
     start = fy.start;
     end = fy.end;
+  }
+  if (installation_.serverMode()) {
+    createOnServer(code, name, start, end);
+    return "Create Company completed ! ";
   }
 
   // The company is made in a staging folder and moved into place only when complete,
@@ -178,14 +226,7 @@ std::string Catalogue::createCompany(const std::string& typedCode, const std::st
     {
       auto company = db::SqliteStore::open(
           companyDatabase(staging, code, installation_.dictionaryMode()), db::companySchema());
-      db::Transaction tx(*company);
-      auto fasys = company->first(db::Read{"FASYS", {}, {"YEAR", "CO_REG"}, {}});
-      if (!fasys) throw StoreError("The template has no FASYS row");
-      fasys->set("COMPANY", name);
-      const int firstYear = periods::setupFinancialPeriods(*company, start, end);
-      writeParameterDefaults(*fasys, firstYear);
-      company->update(*fasys);
-      tx.commit();
+      initialiseCompany(*company, name, start, end);
     }
     db::Transaction tx(*store_);
     db::Record row = store_->newRecord("MCOMPANY");
@@ -208,12 +249,74 @@ std::string Catalogue::createCompany(const std::string& typedCode, const std::st
   return "Create Company completed ! ";
 }
 
+void Catalogue::createOnServer(const std::string& code, const std::string& name, Date start,
+                               Date end) {
+  const std::string schema = db::PgStore::schemaNameFor(code);
+  // Held for the whole creation: a second workstation creating the same code is told
+  // the company exists, and nobody opens it before it is complete.
+  std::unique_ptr<db::TableLock> creating;
+  try {
+    creating = server::lockCompany(server_, schema, true);
+  } catch (const StoreError&) {
+    throw BusinessError("Company already exist");
+  }
+  if (db::PgStore::schemaExists(server_, schema)) throw BusinessError("Company already exist");
+
+  // Only this workstation, under the lock, builds in the staging schema: what is there
+  // is what a creation that died half way left.
+  const std::string staging = std::string(server::kCreatingPrefix) + schema;
+  db::PgStore::dropSchema(server_, staging);
+  bool renamed = false;
+  try {
+    // The template's own database is the source of the seed rows, so that a company
+    // on the server starts with exactly what a company in a folder starts with.
+    const ScratchFolder unpacked(installation_.tempFolder() /
+                                 ("template-" + code + "-" + std::to_string(getpid())));
+    db::archive::unpack(installation_.templateArchive(), unpacked.path(),
+                        std::string(db::company_template::kPassword));
+    auto source = db::SqliteStore::open(unpacked.path() / db::company_template::kDatabaseFile,
+                                        db::companySchema(), db::SqliteStore::Mode::ReadOnly);
+    {
+      auto company =
+          db::PgStore::open(server_, staging, db::companySchema(), db::PgStore::Mode::Create);
+      company->createSchemaTables();
+      server::copyRows(*source, *company);
+      initialiseCompany(*company, name, start, end);
+      company->execute("ALTER SCHEMA " + db::quoteIdent(staging) + " RENAME TO " +
+                       db::quoteIdent(schema));
+      renamed = true;
+    }
+    db::Record row = store_->newRecord("MCOMPANY");
+    row.set("COMPANY_CODE", code);
+    row.set("COMPANY_NAME", name);
+    row.set("TOTAL_STAFF", 0);
+    row.set("PAYROLL_ACCESS_NO", 0);
+    try {
+      store_->insert(row);
+    } catch (const KeyViolation&) {
+      throw BusinessError("Company already exist");
+    }
+  } catch (...) {
+    try {
+      db::PgStore::dropSchema(server_, staging);
+      if (renamed) db::PgStore::dropSchema(server_, schema);
+    } catch (const StoreError&) {
+      // The server is gone; the first error is the one to tell.
+    }
+    throw;
+  }
+}
+
 void Catalogue::deleteCompany(const std::string& typedCode, Prompter& prompter,
                               const std::function<bool(db::Store&)>& masterPassword) {
   if (installation_.onNetworkShare())
     throw BusinessError("Companies on a network share cannot be deleted here.");
   const std::string code = text::upper(text::trim(typedCode));
   if (code.empty()) throw BusinessError("Invalid Blank Code !");
+  if (installation_.serverMode()) {
+    deleteOnServer(code, prompter, masterPassword);
+    return;
+  }
   const fs::path folder = installation_.companyFolder(code, false);
   auto removeRow = [&] { store_->removeWhere("MCOMPANY", {db::eq("COMPANY_CODE", code)}); };
   if (code.find('/') != std::string::npos || code.find("..") != std::string::npos ||
@@ -249,10 +352,50 @@ void Catalogue::deleteCompany(const std::string& typedCode, Prompter& prompter,
   if (!fs::exists(folder)) removeRow();
 }
 
+void Catalogue::deleteOnServer(const std::string& code, Prompter& prompter,
+                               const std::function<bool(db::Store&)>& masterPassword) {
+  auto removeRow = [&] { store_->removeWhere("MCOMPANY", {db::eq("COMPANY_CODE", code)}); };
+  std::string schema;
+  try {
+    schema = db::PgStore::schemaNameFor(code);
+  } catch (const StoreError&) {
+    removeRow();  // a code no schema can have: there is nothing on the server
+    return;
+  }
+  if (!db::PgStore::schemaExists(server_, schema)) {
+    removeRow();
+    return;
+  }
+  // Nobody may be inside the company while it goes.
+  auto exclusive = server::lockCompany(server_, schema, true);
+  {
+    auto company = db::PgStore::open(server_, schema, db::companySchema());
+    if (!masterPassword(*company))
+      throw BusinessError("Sorry You don't have the right to delete !");
+    if (!prompter.confirm("Warning !,Please backup Database before proceed, are you really SURE ? ",
+                          MessageKind::Warning) ||
+        !prompter.confirm("Warning !,are you Sure to proceed ? ", MessageKind::Warning))
+      return;
+  }
+  db::PgStore::dropSchema(server_, schema);
+  removeRow();
+}
+
 CompanyConnection Catalogue::openCompany(const std::string& typedCode, bool forOpening,
                                          bool readOnly) {
   CompanyConnection c;
   c.code = text::upper(text::trim(typedCode));
+  if (installation_.serverMode()) {
+    if (c.code.empty()) throw StoreError("Company " + c.code + " not found");
+    const std::string schema = db::PgStore::schemaNameFor(c.code);
+    c.inUse = server::lockCompany(server_, schema, false);
+    if (!db::PgStore::schemaExists(server_, schema))
+      throw StoreError("Company " + c.code + " not found on the server");
+    c.store =
+        db::PgStore::open(server_, schema, db::companySchema(),
+                          readOnly ? db::PgStore::Mode::ReadOnly : db::PgStore::Mode::ReadWrite);
+    return c;
+  }
   const fs::path folder = installation_.companyFolder(c.code, forOpening);
   if (c.code.empty() || !fs::is_directory(folder))
     throw StoreError("Company folder " + folder.string() + " not found");

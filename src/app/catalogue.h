@@ -30,7 +30,10 @@ struct FinancialYearChoice {
   std::optional<Date> end;
 };
 
-// The company catalogue (MCOMPANY) and the life of the companies in it.
+// The company catalogue (MCOMPANY) and the life of the companies in it. Companies are
+// SQLite files in company folders, or, in server mode (Installation::serverMode()),
+// schemas of the database server; the catalogue tables then live in a schema of their
+// own on that server. Every operation below behaves alike in both.
 class Catalogue {
  public:
   struct Company {
@@ -58,18 +61,21 @@ class Catalogue {
   static std::string normalizeCode(const std::string& typed);
 
   // Creates a company from the template archive; returns the closing message
-  // "Create Company completed ! ". Nothing is left behind when a step fails.
+  // "Create Company completed ! ". Nothing is left behind when a step fails. On a
+  // server the company's schema is made from the schema data and filled with the rows
+  // of the template's database.
   std::string createCompany(const std::string& code, const std::string& name,
                             const FinancialYearChoice& year);
 
-  // Deletes a company with its folder. masterPassword is the master-password dialog
+  // Deletes a company with its folder (or its schema). masterPassword is the master-password dialog
   // opened on the company; it returns true only when the master password was given.
   // Both warnings are asked through the prompter. Failures to delete files are told
   // through the prompter and leave the catalogue row in place.
   void deleteCompany(const std::string& code, Prompter& prompter,
                      const std::function<bool(db::Store&)>& masterPassword);
 
-  // Connects to a company by the connection rule (folder or dictionary file).
+  // Connects to a company by the connection rule (folder or dictionary file, or the
+  // company's schema on the server).
   CompanyConnection openCompany(const std::string& code, bool forOpening = true,
                                 bool readOnly = false);
 
@@ -80,7 +86,13 @@ class Catalogue {
              const std::string& companyName);
 
  private:
+  void createOnServer(const std::string& code, const std::string& name, Date start, Date end);
+  void deleteOnServer(const std::string& code, Prompter& prompter,
+                      const std::function<bool(db::Store&)>& masterPassword);
+
   Installation installation_;
+  // The server's connection string in server mode.
+  std::string server_;
   std::unique_ptr<db::Store> store_;
 };
 

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "db/company_template.h"
+#include "db/pg_store.h"
 
 namespace asset8::app {
 
@@ -65,6 +66,28 @@ ServerType Installation::serverType() const {
   return ServerType::Default;
 }
 
+bool Installation::serverMode() const {
+  const ServerType t = serverType();
+  return t == ServerType::Remote || t == ServerType::Internet;
+}
+
+std::string ServerSettings::connectionInfo() const {
+  return db::PgStore::connectionInfo(host, port, database, user);
+}
+
+ServerSettings Installation::server() const {
+  if (!ini_.get("SERVER", "PASSWORD").empty())
+    throw StoreError(
+        "ORVEX.ini must not hold the server password: remove PASSWORD from [SERVER] and give "
+        "it in PGPASSWORD or a password file (PGPASSFILE, ~/.pgpass)");
+  ServerSettings s;
+  s.host = text::trim(ini_.get("SERVER", "HOST"));
+  s.port = text::trim(ini_.get("SERVER", "PORT"));
+  s.database = text::trim(ini_.get("SERVER", "DATABASE"));
+  s.user = text::trim(ini_.get("SERVER", "USER"));
+  return s;
+}
+
 fs::path Installation::baseFolder() const {
   const std::string dir = ini_.get("PATH", "DIR");
   return dir.empty() ? home_ : settingPath(dir);
@@ -89,8 +112,8 @@ fs::path Installation::companyFolder(const std::string& code, bool forOpening) c
 }
 
 fs::path Installation::templateArchive() const {
-  return home_ / (dictionaryMode() ? db::company_template::kDictionaryArchive
-                                   : db::company_template::kDataArchive);
+  return home_ / (dictionaryMode() && !serverMode() ? db::company_template::kDictionaryArchive
+                                                    : db::company_template::kDataArchive);
 }
 
 fs::path Installation::tempFolder() const {

@@ -11,6 +11,19 @@ namespace asset8::app {
 // How ORVEX.ini's CONNTYPE places the companies.
 enum class ServerType { Default, Local, Remote, Internet };
 
+// The database server of a server-mode installation, from the [SERVER] section of
+// ORVEX.ini. There is no password here: libpq takes it from PGPASSWORD or from the
+// password file (PGPASSFILE, else ~/.pgpass), so that it never lies in the ini.
+struct ServerSettings {
+  std::string host;
+  std::string port;
+  std::string database;
+  std::string user;
+  // A libpq connection string; parts left empty fall back to libpq's defaults and
+  // environment (PGHOST, PGPORT, PGDATABASE, PGUSER).
+  std::string connectionInfo() const;
+};
+
 // The installation folder: ORVEX.ini, the company catalogue, the folder COMPANY with
 // one folder per company, the template archives and the asset pictures. It stands in
 // for the program folder of the system's fixed locations.
@@ -31,6 +44,13 @@ class Installation {
   // ORVEX.ini.
   bool dictionaryMode() const;
   ServerType serverType() const;
+  // CONNTYPE "2" (remote) or "3" (internet): the catalogue and every company live on
+  // the database server of [SERVER], each company in a schema named after its code.
+  bool serverMode() const;
+  // [SERVER] HOST, PORT, DATABASE, USER. Throws StoreError when the section holds a
+  // PASSWORD: a password kept in the ini would be readable by anyone who can read the
+  // installation folder, so it is refused rather than used.
+  ServerSettings server() const;
   // DIR when set, else the installation folder.
   std::filesystem::path baseFolder() const;
   // RMTDIR when set, else the base folder: where the catalogue lives.
@@ -44,6 +64,8 @@ class Installation {
   // COMPANY/<code> below the installation folder (creating, deleting, diagnostics) or
   // below the base folder (opening).
   std::filesystem::path companyFolder(const std::string& code, bool forOpening) const;
+  // The dictionary archive in dictionary mode, else the data archive. A server-mode
+  // company is filled from the data archive's database whatever DICTIONARY says.
   std::filesystem::path templateArchive() const;
 
   // The scratch folder, made at start and emptied at exit.
