@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "core/error.h"
 #include "db/archive.h"
 #include "db/company_template.h"
+#include "db/pg_store.h"
 #include "db/sqlite_store.h"
+#include "support/company_fixture.h"
 #include "support/temp_dir.h"
 
 namespace asset8::app {
@@ -33,25 +38,18 @@ class ScriptedPrompter final : public Prompter {
   }
 };
 
-class CatalogueTest : public ::testing::Test {
- protected:
-  Catalogue& catalogue() {
-    if (!catalogue_) catalogue_ = std::make_unique<Catalogue>(Installation::open(home.path()));
-    return *catalogue_;
-  }
-  void writeIni(const std::string& text) {
-    std::ofstream(home / "ORVEX.ini") << text;
-    catalogue_.reset();
-  }
-  static bool master(db::Store& s) {
-    return s.first(db::Read{"FASYS", {}, {"YEAR"}, {}})->str("MASTER") == "9468";
-  }
+bool master(db::Store& s) {
+  return s.first(db::Read{"FASYS", {}, {"YEAR"}, {}})->str("MASTER") == "9468";
+}
 
-  testing::TempDir home;
-  std::unique_ptr<Catalogue> catalogue_;
-};
+// On company folders and on the server alike.
+class CatalogueTest : public testing::CompanyFixture {};
+ASSET8_ON_BOTH_BACKENDS(CatalogueTest);
 
-TEST_F(CatalogueTest, CreatesACompanyWithDefaultsAndItsCalendar) {
+// What only company folders have.
+class FolderCatalogueTest : public testing::FolderCompanyFixture {};
+
+TEST_P(CatalogueTest, CreatesACompanyWithDefaultsAndItsCalendar) {
   EXPECT_EQ(catalogue().createCompany("acme", "Acme Pte Ltd",
                                       {Date::fromYmd(2010, 7, 1), Date::fromYmd(2011, 6, 30)}),
             "Create Company completed ! ");
@@ -89,9 +87,62 @@ TEST_F(CatalogueTest, CreatesACompanyWithDefaultsAndItsCalendar) {
   }
   EXPECT_GT(conn.store->count("PASSDEF", {}), 0);
   EXPECT_EQ(conn.store->count("LIST", {db::eq("TYPE", "SHORT")}), 3);
+  // Every seed row of the template is there, on either store.
+  testing::TempDir unpacked;
+  db::archive::unpack(home() / "astDATA8.ZIP", unpacked.path(),
+                      std::string(db::company_template::kPassword));
+  auto source = db::SqliteStore::open(unpacked / "company.db", db::companySchema(),
+                                      db::SqliteStore::Mode::ReadOnly);
+  auto rowsOf = [](db::Store& store, const std::string& table) {
+    std::vector<std::vector<std::string>> rows;
+    store.each(db::Read{table}, [&](const db::Record& r) {
+      std::vector<std::string> cells;
+      for (const auto& v : r.values()) cells.push_back(v.display());
+      rows.push_back(std::move(cells));
+      return true;
+    });
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  for (const auto& t : db::companySchema().tables()) {
+    if (t->optional || t->name == "FASYS" || t->name == "PGRP_HDR" || t->name == "PGRP_TRX")
+      continue;
+    EXPECT_EQ(rowsOf(*conn.store, t->name), rowsOf(*source, t->name)) << t->name;
+  }
 }
 
-TEST_F(CatalogueTest, RefusesBadCodesAndExistingCompaniesLeavingNothingBehind) {
+// A step that fails half way (here: a template whose database has no FASYS row) leaves
+// neither the company nor its catalogue row, and nothing that stands in the way of
+// creating it afterwards.
+TEST_P(CatalogueTest, AFailedCreationLeavesNothingBehind) {
+  catalogue();
+  const fs::path archive = home() / "astDATA8.ZIP";
+  const fs::path good = home() / "good.ZIP";
+  fs::rename(archive, good);
+  {
+    testing::TempDir work;
+    auto broken = db::SqliteStore::open(work / "company.db", db::companySchema(),
+                                        db::SqliteStore::Mode::Create);
+    broken->createSchemaTables();
+    broken.reset();
+    db::archive::pack(archive, {{"company.db", work / "company.db"}},
+                      std::string(db::company_template::kPassword));
+  }
+  EXPECT_THROW(catalogue().createCompany("HALF", "Half", {}), StoreError);
+  EXPECT_FALSE(companyExists("HALF"));
+  EXPECT_FALSE(catalogue().find("HALF"));
+  EXPECT_TRUE(fs::is_empty(home() / "COMPANY"));
+  if (serverMode()) {
+    EXPECT_FALSE(db::PgStore::schemaExists(serverInfo(), "creating-half"));
+  }
+
+  fs::rename(good, archive);
+  EXPECT_EQ(catalogue().createCompany("HALF", "Half", {}), "Create Company completed ! ");
+  EXPECT_EQ(catalogue().openCompany("HALF").store->first(db::Read{"FASYS"})->str("COMPANY"),
+            "Half");
+}
+
+TEST_P(CatalogueTest, RefusesBadCodesAndExistingCompaniesLeavingNothingBehind) {
   struct Case {
     std::string code;
     std::string message;
@@ -120,40 +171,39 @@ TEST_F(CatalogueTest, RefusesBadCodesAndExistingCompaniesLeavingNothingBehind) {
   EXPECT_THROW(
       catalogue().createCompany("B1", "B", {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 6, 30)}),
       BusinessError);
-  EXPECT_FALSE(fs::exists(home / "COMPANY/B1"));
+  EXPECT_FALSE(companyExists("B1"));
   EXPECT_EQ(catalogue().list().size(), 1u);
-  for (const auto& e : fs::directory_iterator(home / "COMPANY"))
+  for (const auto& e : fs::directory_iterator(home() / "COMPANY"))
     EXPECT_EQ(e.path().filename(), "A1");
 }
 
-TEST_F(CatalogueTest, MissingTemplateIsReportedAndNothingIsCreated) {
+TEST_P(CatalogueTest, MissingTemplateIsReportedAndNothingIsCreated) {
   catalogue();
-  fs::remove(home / "astDATA8.ZIP");
-  fs::remove(Installation::programFolder() / "astDATA8.ZIP.missing");
+  fs::remove(home() / "astDATA8.ZIP");
   try {
     catalogue().createCompany("C1", "C", {});
     ADD_FAILURE();
   } catch (const BusinessError& e) {
     EXPECT_STREQ(e.what(), "Database File Asset-Data not exist");
   }
-  EXPECT_FALSE(fs::exists(home / "COMPANY/C1"));
+  EXPECT_FALSE(companyExists("C1"));
   EXPECT_TRUE(catalogue().list().empty());
 }
 
-TEST_F(CatalogueTest, DictionaryModeRenamesTheDictionaryFiles) {
+TEST_F(FolderCatalogueTest, DictionaryModeRenamesTheDictionaryFiles) {
   writeIni("[PATH]\nDICTIONARY=YES\n");
   catalogue().createCompany("DICT", "Dictionary Co", {});
-  EXPECT_TRUE(fs::exists(home / "COMPANY/DICT/DICT.add"));
-  EXPECT_TRUE(fs::exists(home / "COMPANY/DICT/DICT.ai"));
-  EXPECT_TRUE(fs::exists(home / "COMPANY/DICT/DICT.am"));
-  EXPECT_FALSE(fs::exists(home / "COMPANY/DICT/ASTDICT8.add"));
+  EXPECT_TRUE(fs::exists(home() / "COMPANY/DICT/DICT.add"));
+  EXPECT_TRUE(fs::exists(home() / "COMPANY/DICT/DICT.ai"));
+  EXPECT_TRUE(fs::exists(home() / "COMPANY/DICT/DICT.am"));
+  EXPECT_FALSE(fs::exists(home() / "COMPANY/DICT/ASTDICT8.add"));
   auto conn = catalogue().openCompany("DICT");
   EXPECT_EQ(conn.store->first(db::Read{"FASYS"})->str("COMPANY"), "Dictionary Co");
 }
 
-TEST_F(CatalogueTest, TemplateArchivesNeedThePassword) {
+TEST_F(FolderCatalogueTest, TemplateArchivesNeedThePassword) {
   catalogue();
-  const fs::path archive = home / "astDATA8.ZIP";
+  const fs::path archive = home() / "astDATA8.ZIP";
   testing::TempDir out;
   EXPECT_THROW(db::archive::unpack(archive, out.path(), "wrong"), StoreError);
   EXPECT_FALSE(fs::exists(out / "company.db"));
@@ -161,38 +211,42 @@ TEST_F(CatalogueTest, TemplateArchivesNeedThePassword) {
   EXPECT_TRUE(fs::exists(out / "company.db"));
 }
 
-TEST_F(CatalogueTest, DeleteAsksTwiceAndNeedsTheMasterPassword) {
+TEST_P(CatalogueTest, DeleteAsksTwiceAndNeedsTheMasterPassword) {
   catalogue().createCompany("DEL", "To Go", {});
   ScriptedPrompter p;
   EXPECT_THROW(catalogue().deleteCompany("DEL", p, [](db::Store&) { return false; }),
                BusinessError);
   p.answers = {true, false};  // second warning answered No
   catalogue().deleteCompany("DEL", p, master);
-  EXPECT_TRUE(fs::exists(home / "COMPANY/DEL"));
+  EXPECT_TRUE(companyExists("DEL"));
   ASSERT_EQ(p.said.size(), 2u);
   EXPECT_EQ(p.said[0], "Warning !,Please backup Database before proceed, are you really SURE ? ");
   EXPECT_EQ(p.said[1], "Warning !,are you Sure to proceed ? ");
   {
-    auto inside = catalogue().openCompany("DEL");  // somebody works in it
+    // Somebody works in it, on another workstation.
+    auto other = workstation();
+    auto inside = other->openCompany("DEL");
     p.answers = {true, true};
     EXPECT_THROW(catalogue().deleteCompany("DEL", p, master), StoreError);
+    EXPECT_TRUE(companyExists("DEL"));
   }
   p.answers = {true, true};
   catalogue().deleteCompany("DEL", p, master);
-  EXPECT_FALSE(fs::exists(home / "COMPANY/DEL"));
+  EXPECT_FALSE(companyExists("DEL"));
   EXPECT_FALSE(catalogue().find("DEL"));
+  EXPECT_THROW(catalogue().openCompany("DEL"), StoreError);
 }
 
-TEST_F(CatalogueTest, RowWithoutFolderIsDeletedWithoutQuestions) {
+TEST_P(CatalogueTest, RowWithoutFolderIsDeletedWithoutQuestions) {
   catalogue().createCompany("GONE", "Gone", {});
-  fs::remove_all(home / "COMPANY/GONE");
+  removeCompanyDatabase("GONE");
   ScriptedPrompter p;
   catalogue().deleteCompany("GONE", p, [](db::Store&) -> bool { throw std::logic_error("asked"); });
   EXPECT_TRUE(p.said.empty());
   EXPECT_FALSE(catalogue().find("GONE"));
 }
 
-TEST_F(CatalogueTest, EnteringAndLeavingKeepsTheLoginCountAndRefreshesTheRow) {
+TEST_P(CatalogueTest, EnteringAndLeavingKeepsTheLoginCountAndRefreshesTheRow) {
   catalogue().createCompany("CNT", "Old Name", {});
   auto conn = catalogue().openCompany("CNT");
   db::Record user = conn.store->newRecord("PASS");
@@ -208,8 +262,7 @@ TEST_F(CatalogueTest, EnteringAndLeavingKeepsTheLoginCountAndRefreshesTheRow) {
   catalogue().enter("cnt");
   EXPECT_EQ(catalogue().find("CNT")->openLogins, 2);
   // A second workstation leaving at the same moment, on its own connection.
-  Catalogue other(Installation::open(home.path()));
-  other.leave("CNT", *conn.store, "ANN", "New Name");
+  workstation()->leave("CNT", *conn.store, "ANN", "New Name");
   catalogue().leave("CNT", *conn.store, "ANN", "New Name");
   catalogue().leave("CNT", *conn.store, "ANN", "New Name");  // never below zero
   const auto row = catalogue().find("CNT");
@@ -220,16 +273,73 @@ TEST_F(CatalogueTest, EnteringAndLeavingKeepsTheLoginCountAndRefreshesTheRow) {
   EXPECT_EQ(catalogue().totalAssets(), 1);
 }
 
-TEST_F(CatalogueTest, BaseFolderSettingsPlaceCatalogueAndCompanies) {
+// Workstations that leave at the same moment each take their own login off the count:
+// none of the decrements is lost.
+TEST_P(CatalogueTest, ConcurrentLeaversBringTheLoginCountBackToZero) {
+  catalogue().createCompany("BUSY", "Busy", {});
+  constexpr int kWorkstations = 4;
+  constexpr int kRounds = 15;
+  std::vector<std::unique_ptr<Catalogue>> stations;
+  std::vector<CompanyConnection> inside;
+  for (int i = 0; i < kWorkstations; ++i) {
+    stations.push_back(workstation());
+    inside.push_back(stations.back()->openCompany("BUSY"));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    for (auto& s : stations) s->enter("BUSY");
+    ASSERT_EQ(catalogue().find("BUSY")->openLogins, kWorkstations);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> leavers;
+    for (int i = 0; i < kWorkstations; ++i) {
+      leavers.emplace_back([&, i] {
+        ++ready;
+        while (ready < kWorkstations) std::this_thread::yield();
+        stations[static_cast<size_t>(i)]->leave("BUSY", *inside[static_cast<size_t>(i)].store,
+                                                "NOBODY", "Busy");
+      });
+    }
+    for (auto& t : leavers) t.join();
+    ASSERT_EQ(catalogue().find("BUSY")->openLogins, 0) << "round " << round;
+  }
+}
+
+// Several workstations may start on a fresh server at once, and two that create the
+// same company at once get one company between them.
+TEST_P(CatalogueTest, WorkstationsStartingAndCreatingAtOnce) {
+  if (!serverMode()) GTEST_SKIP() << "company folders are made by one process at a time";
+  constexpr int kWorkstations = 3;
+  std::vector<std::unique_ptr<Catalogue>> stations(kWorkstations);
+  std::vector<std::string> outcome(kWorkstations);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWorkstations; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        stations[static_cast<size_t>(i)] = workstation();
+        outcome[static_cast<size_t>(i)] =
+            stations[static_cast<size_t>(i)]->createCompany("TWIN", "Twin", {});
+      } catch (const std::exception& e) {
+        outcome[static_cast<size_t>(i)] = e.what();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::sort(outcome.begin(), outcome.end());
+  EXPECT_EQ(outcome, (std::vector<std::string>{"Company already exist", "Company already exist",
+                                               "Create Company completed ! "}));
+  ASSERT_EQ(catalogue().list().size(), 1u);
+  EXPECT_EQ(catalogue().openCompany("TWIN").store->count("PGRP_TRX", {}), 12);
+}
+
+TEST_F(FolderCatalogueTest, BaseFolderSettingsPlaceCatalogueAndCompanies) {
   testing::TempDir elsewhere;
   writeIni("[PATH]\nDIR=" + elsewhere.path().string() + "/\n");
   // A new company is still made under the installation folder ...
   catalogue().createCompany("DIRC", "Dir", {});
-  EXPECT_TRUE(fs::exists(home / "COMPANY/DIRC"));
+  EXPECT_TRUE(fs::exists(home() / "COMPANY/DIRC"));
   // ... while opening looks under DIR.
   EXPECT_THROW(catalogue().openCompany("DIRC"), StoreError);
   fs::create_directories(elsewhere / "COMPANY");
-  fs::rename(home / "COMPANY/DIRC", elsewhere / "COMPANY/DIRC");
+  fs::rename(home() / "COMPANY/DIRC", elsewhere / "COMPANY/DIRC");
   EXPECT_NO_THROW(catalogue().openCompany("DIRC"));
   EXPECT_TRUE(fs::exists(elsewhere / "catalogue.db"));
 
@@ -237,6 +347,31 @@ TEST_F(CatalogueTest, BaseFolderSettingsPlaceCatalogueAndCompanies) {
   ScriptedPrompter p;
   EXPECT_TRUE(catalogue().installation().onNetworkShare());
   EXPECT_THROW(catalogue().deleteCompany("X", p, master), BusinessError);
+}
+
+TEST(ServerSettings, ConnTypeSelectsTheServerAndTheIniNeverHoldsItsPassword) {
+  testing::TempDir home;
+  auto withIni = [&](const std::string& text) {
+    std::ofstream(home / "ORVEX.ini") << text;
+    return Installation::open(home.path());
+  };
+  for (const auto& [conntype, server] : std::vector<std::pair<std::string, bool>>{
+           {"", false}, {"1", false}, {"2", true}, {"3", true}, {"4", false}}) {
+    EXPECT_EQ(withIni("[SETTING]\nCONNTYPE=" + conntype + "\n").serverMode(), server) << conntype;
+  }
+  const Installation inst = withIni(
+      "[PATH]\nDICTIONARY=YES\n[SETTING]\nCONNTYPE=3\n[SERVER]\nHOST=db.example\nPORT=5433\n"
+      "DATABASE=assets\nUSER=clerk\n");
+  const ServerSettings s = inst.server();
+  EXPECT_EQ(s.connectionInfo(), "host='db.example' port='5433' dbname='assets' user='clerk'");
+  // Server companies are filled from the data archive, whatever DICTIONARY says.
+  EXPECT_EQ(inst.templateArchive().filename(), "astDATA8.ZIP");
+  EXPECT_EQ(withIni("[PATH]\nDICTIONARY=YES\n").templateArchive().filename(), "astDICT8.ZIP");
+
+  const Installation withPassword =
+      withIni("[SETTING]\nCONNTYPE=2\n[SERVER]\nHOST=db\nPASSWORD=secret\n");
+  EXPECT_THROW(withPassword.server(), StoreError);
+  EXPECT_THROW(Catalogue{withPassword}, StoreError);
 }
 
 }  // namespace
