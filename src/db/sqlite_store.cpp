@@ -73,6 +73,20 @@ Value column(sqlite3_stmt* st, int i) {
   }
 }
 
+// Binds the :NAME parameters of a statement from the named values (names in any case).
+void bindNamed(sqlite3* db, sqlite3_stmt* st, const Params& params) {
+  const int n = sqlite3_bind_parameter_count(st);
+  for (int i = 1; i <= n; ++i) {
+    const char* pname = sqlite3_bind_parameter_name(st, i);
+    const std::string wanted = pname ? std::string(pname + 1) : std::string();
+    const Value* found = nullptr;
+    for (const auto& [name, value] : params)
+      if (text::iequals(name, wanted)) found = &value;
+    if (!found) throw StoreError("Parameter " + wanted + " has no value");
+    bind(db, st, i, *found);
+  }
+}
+
 class FileLock final : public TableLock {
  public:
   explicit FileLock(int fd) : fd_(fd) {}
@@ -419,16 +433,7 @@ ResultSet SqliteStore::query(std::string_view sqlText, const Params& params) {
   const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Sqlite);
   Impl::Use use(*impl_, tr.sql);
   sqlite3_stmt* st = use.get();
-  const int nParams = sqlite3_bind_parameter_count(st);
-  for (int i = 1; i <= nParams; ++i) {
-    const char* pname = sqlite3_bind_parameter_name(st, i);
-    const std::string wanted = pname ? std::string(pname + 1) : std::string();
-    const Value* found = nullptr;
-    for (const auto& [name, value] : params)
-      if (text::iequals(name, wanted)) found = &value;
-    if (!found) throw StoreError("Parameter " + wanted + " has no value");
-    bind(impl_->db, st, i, *found);
-  }
+  bindNamed(impl_->db, st, params);
   ResultSet rs;
   const int n = sqlite3_column_count(st);
   for (int i = 0; i < n; ++i) {
@@ -462,16 +467,7 @@ std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params
   {
     Impl::Use use(*impl_, tr.sql);
     sqlite3_stmt* st = use.get();
-    const int nParams = sqlite3_bind_parameter_count(st);
-    for (int i = 1; i <= nParams; ++i) {
-      const char* pname = sqlite3_bind_parameter_name(st, i);
-      const std::string wanted = pname ? std::string(pname + 1) : std::string();
-      const Value* found = nullptr;
-      for (const auto& [name, value] : params)
-        if (text::iequals(name, wanted)) found = &value;
-      if (!found) throw StoreError("Parameter " + wanted + " has no value");
-      bind(impl_->db, st, i, *found);
-    }
+    bindNamed(impl_->db, st, params);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
