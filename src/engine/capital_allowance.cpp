@@ -57,7 +57,8 @@ int allowanceYear(std::string_view workingYear, std::string_view startPeriod) {
 }
 
 bool claimExhausted(std::string_view yearsRateCode, int year, Money factor) {
-  if (yearsRateCode == "L") return Money::fromUnits(year * Money::kScale) - factor > Money::fromCents(100);
+  if (yearsRateCode == "L")
+    return Money::fromUnits(year * Money::kScale) - factor > Money::fromCents(100);
   if (yearsRateCode == "R") {
     // The share claimed so far as the screen shows it, to two decimals.
     const Money claimed = (factor * static_cast<double>(year)).rounded();

@@ -1,0 +1,612 @@
+#include "register/asset_register.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/error.h"
+#include "core/period.h"
+#include "core/text.h"
+#include "engine/calculators.h"
+#include "engine/period_math.h"
+#include "engine/revtrans.h"
+#include "engine/rounding.h"
+#include "engine/schedule.h"
+#include "register/cost_centres.h"
+#include "register/texts.h"
+#include "security/audit.h"
+#include "security/rights.h"
+
+namespace asset8::reg {
+
+namespace {
+
+constexpr std::string_view kAssetOrder =
+    " ORDER by ASSET.ASSET_NO,ASSET.DISPOSE_DATE,ASSET.DISPOSE_PERIOD";
+
+std::string trimmedField(const db::Record& r, std::string_view field) {
+  return text::trim(r.str(field));
+}
+
+// The working period of the session, put back when the scope ends whatever happened in
+// it: the year-by-year rebuild runs with the period set to the asset's start.
+class WorkingPeriodScope {
+ public:
+  explicit WorkingPeriodScope(app::Session& session)
+      : session_(session), saved_(session.period()) {}
+  WorkingPeriodScope(const WorkingPeriodScope&) = delete;
+  WorkingPeriodScope& operator=(const WorkingPeriodScope&) = delete;
+  ~WorkingPeriodScope() {
+    if (session_.period() == saved_) return;
+    try {
+      session_.setPeriod(saved_);
+    } catch (...) {
+      // The period was valid when it was saved; a failed read of FASYS leaves the
+      // session on the row it had, which is what refreshFasys promises anyway.
+    }
+  }
+  const std::string& saved() const { return saved_; }
+
+ private:
+  app::Session& session_;
+  std::string saved_;
+};
+
+// Shows a stage of the save on the progress window when there is one.
+class Stage {
+ public:
+  explicit Stage(Progress* progress) : progress_(progress) {}
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+  ~Stage() {
+    if (progress_ && started_) progress_->finish();
+  }
+  void start(long total, std::string_view text) {
+    if (!progress_) return;
+    progress_->start(total, text);
+    started_ = true;
+  }
+  void step() {
+    if (progress_) progress_->step();
+  }
+
+ private:
+  Progress* progress_;
+  bool started_ = false;
+};
+
+// Rules 1 and 2 of a post: the last period of depreciation and the total cost.
+void retireAndTotal(db::Record& a) {
+  a.set("RETIRE_DATE",
+        engine::endPeriodOf(a.str("START_DEPR"), trimmedField(a, "STD_ISPRORATE_FULL") == "P",
+                            a.dbl("DEP_FACTOR"), trimmedField(a, "STD_METHOD")));
+  a.set("TOTAL_COST", a.money("PURCHASE_COST") + a.money("INSTALL_COST"));
+}
+
+AssetKey keyOfRow(const db::ResultSet& rs, size_t i) {
+  return {rs.at(i, "ASSET_NO").toString(), rs.at(i, "DISPOSE_DATE").toDate(),
+          rs.at(i, "DISPOSE_PERIOD").toString()};
+}
+
+}  // namespace
+
+// ---- Tabs and rights -----------------------------------------------------------------
+
+std::string_view tabCaption(Tab tab) {
+  switch (tab) {
+    case Tab::QuickEntry:
+      return "Quick Entry";
+    case Tab::AssetDetails:
+      return "Asset Details";
+    case Tab::CurrencyConvert:
+      return "Currency Convert";
+    case Tab::AssetRevaluation:
+      return "Asset Revaluation";
+    case Tab::CapitalAllowance:
+      return "Capital Allowance";
+    case Tab::AssetMovement:
+      return "Asset Movement";
+    case Tab::AssetMaintain:
+      return "Asset Maintain";
+    case Tab::None:
+      break;
+  }
+  return {};
+}
+
+std::string_view tabRightKey(Tab tab) {
+  switch (tab) {
+    case Tab::QuickEntry:
+      return "QuickEntry1";
+    case Tab::AssetDetails:
+      return "AssetDetails1";
+    case Tab::CurrencyConvert:
+      return "CurrencyConvert1";
+    case Tab::AssetRevaluation:
+      return "AssetRevaluation1";
+    case Tab::CapitalAllowance:
+      return "CapitalAllowance1";
+    case Tab::AssetMovement:
+      return "AssetMoement1";
+    case Tab::AssetMaintain:
+      return "AssetMaintain1";
+    case Tab::None:
+      break;
+  }
+  return {};
+}
+
+std::vector<Tab> tabsOf(std::string_view field) {
+  static const std::map<std::string, std::vector<Tab>, std::less<>> tabs = [] {
+    std::map<std::string, std::vector<Tab>, std::less<>> m;
+    for (const char* f :
+         {"GROUP_CODE", "ASSET_NO", "ASSET_NAME", "CATEGORY", "DEPT", "LOCATION", "COST_CTR",
+          "SUB_GROUP", "GL_ACCT", "PURCHASE_COST", "INSTALL_COST", "SLN_RESIDUAL", "PURCHASE_DATE",
+          "QUANTITY", "PAY_VOUCHER", "STD_METHOD", "DEP_FACTOR", "STD_ISPRORATE_FULL"})
+      m[f].push_back(Tab::QuickEntry);
+    for (const char* f : {"START_DEPR", "RESIDUAL", "FIRST_PERIOD_DEP_AMT"}) {
+      m[f].push_back(Tab::QuickEntry);
+      m[f].push_back(Tab::AssetRevaluation);
+    }
+    for (const char* f :
+         {"COUNTRY", "SUPPLIER", "SUPP_COUNTRY", "PO_NO", "PO_DATE", "INVOICE_NO", "INVOICE_DATE",
+          "SERIAL_NO", "REFERENCE", "DESC1", "DESC2", "DESC3", "DESC4", "DESC5", "DESC6", "DESC7"})
+      m[f].push_back(Tab::AssetDetails);
+    for (const char* f : {"EXCHANGE_RATE", "STD_CURR", "STD_SUM_INSURED", "ALT_CURR"})
+      m[f].push_back(Tab::CurrencyConvert);
+    for (const char* f : {"STD_REVALUE_DATE", "START_REV_DEP", "STD_REVALUE"})
+      m[f].push_back(Tab::AssetRevaluation);
+    for (const char* f : {"CA_LIFERATE", "CA_METHOD", "CA_INITIAL_PERCENT", "CA_MAX_AMT",
+                          "CA_FACTOR", "CA_STARTALLW"})
+      m[f].push_back(Tab::CapitalAllowance);
+    return m;
+  }();
+  auto it = tabs.find(text::upper(field));
+  return it == tabs.end() ? std::vector<Tab>{} : it->second;
+}
+
+bool AssetRegister::tabWritable(Tab tab) const {
+  if (session_.viewOnly() || tab == Tab::None) return false;
+  return security::checkRight(session_, tabRightKey(tab), security::kWrite);
+}
+
+void AssetRegister::requireAssetWritable() const {
+  const std::string& flag = session_.user().viewData;
+  if (flag == "T" || flag.empty()) throw BusinessError(std::string(app::kViewDataOnly));
+}
+
+void AssetRegister::requireRowWritable() const {
+  session_.requireWritable();
+}
+
+// ---- Reading ---------------------------------------------------------------------------
+
+AssetRegister::AssetRegister(app::Session& session, Prompter& prompter, Progress* progress)
+    : session_(session), prompter_(prompter), progress_(progress) {}
+
+std::optional<db::Record> AssetRegister::find(const AssetKey& key) const {
+  return store().seek(
+      "ASSET", "PRIMARY",
+      {db::Value(key.assetNo), db::Value(key.disposeDate), db::Value(key.disposePeriod)});
+}
+
+std::optional<db::Record> AssetRegister::findByNumber(std::string_view assetNo) const {
+  if (auto live = find(AssetKey::live(std::string(assetNo)))) return live;
+  return store().first(db::Read{"ASSET",
+                                {db::eq("ASSET_NO", std::string(assetNo))},
+                                {"DISPOSE_DATE DESC", "DISPOSE_PERIOD DESC"}});
+}
+
+std::vector<ListedAsset> AssetRegister::list() const {
+  const std::string sql = session_.selectionSql(kAssetOrder);
+  std::vector<ListedAsset> out;
+  db::ResultSet rs;
+  try {
+    rs = store().query(sql);
+  } catch (const StoreError& e) {
+    prompter_.message(std::string(e.what()) + "\n" + sql, MessageKind::Error);
+    return out;
+  }
+  for (size_t i = 0; i < rs.size(); ++i) {
+    ListedAsset a;
+    a.key = keyOfRow(rs, i);
+    a.name = rs.at(i, "ASSET_NAME").toString();
+    a.status = statusOf(rs.at(i, "ASSET_FLAG").toString(), rs.at(i, "RETIRE_DATE").toString(),
+                        session_.period());
+    a.quantity = rs.at(i, "QUANTITY").toDouble();
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+Valuation AssetRegister::valuation(const db::Record& asset) const {
+  return valuationOf(store(), asset, session_.period());
+}
+
+std::vector<engine::DeprRow> AssetRegister::depreciation(const AssetKey& key,
+                                                         std::string_view year) const {
+  std::vector<engine::DeprRow> out;
+  auto where = keyOf(key, "ASSET_CODE", "DISPOSE_DATE", "DISPOSE_PERIOD");
+  where.push_back(db::eq("YEAR", std::string(year)));
+  store().each(db::Read{"DEPR", where, {"PERIOD"}}, [&](const db::Record& r) {
+    out.push_back(deprRow(r));
+    return true;
+  });
+  return out;
+}
+
+bool AssetRegister::accAdjDepColumn() const {
+  if (!accAdjDepColumn_) {
+    const auto cols = store().columns("FAACCDEP");
+    accAdjDepColumn_ = std::any_of(cols.begin(), cols.end(), [](const std::string& c) {
+      return text::iequals(c, "ACC_ADJ_DEP");
+    });
+  }
+  return *accAdjDepColumn_;
+}
+
+// ---- Posting ---------------------------------------------------------------------------
+
+struct AssetRegister::PostState {
+  bool inserting = false;
+  // The stored row before this post (the audit's before-image, the old RETIRE_DATE).
+  std::optional<db::Record> before;
+  // The post belongs to a save with "Recalculate Accm.Depr ?" ticked.
+  bool recalculated = false;
+  // A non-capitalised asset keeps no split.
+  bool nonCapitalised = false;
+  // The years a new asset's split is seeded for.
+  int seedFirstYear = 0;
+  int seedLastYear = 0;
+  // "Cost Centre" was changed on a stored asset.
+  bool costCentreChanged = false;
+  // The asset's schedule as it stands (read when not given).
+  const ScheduleRows* schedule = nullptr;
+  Valuation valuation;
+};
+
+void AssetRegister::postRow(db::Record& a, PostState& st) {
+  const std::string& workingPeriod = session_.period();
+  const std::string workingYear = workingPeriod.substr(0, 4);
+  const std::string assetNo = a.str("ASSET_NO");
+
+  // 1-2.
+  retireAndTotal(a);
+
+  // 3. Audit and the cost-centre split.
+  if (st.inserting) {
+    security::logOperation(session_, security::op::kInsertAsset, assetNo);
+  } else if (st.before) {
+    security::logUpdate(session_, security::op::kUpdateAsset, assetNo, a,
+                        security::takeSnapshot(*st.before));
+  }
+  if (!st.nonCapitalised) {
+    CostCentreRows split(store(), AssetKey::of(a));
+    if (st.inserting) {
+      const int y = period::yearOf(workingYear);
+      seedSplit(split, a.str("COST_CTR"), st.seedFirstYear ? st.seedFirstYear : y,
+                st.seedLastYear ? st.seedLastYear : y);
+    } else {
+      if (st.costCentreChanged) costCentreChanged(split, workingPeriod, a.str("COST_CTR"));
+      followRetirement(split, st.before ? text::trim(st.before->str("RETIRE_DATE")) : std::string(),
+                       text::trim(a.str("RETIRE_DATE")), workingYear, a.str("COST_CTR"));
+    }
+  }
+
+  // 4-5. The valuation snapshot and the alternate amounts.
+  std::optional<ScheduleRows> read;
+  if (!st.schedule) read.emplace(store(), AssetKey::of(a));
+  const ScheduleRows& rows = st.schedule ? *st.schedule : *read;
+  st.valuation = valuationOf(a, rows.depr(), rows.accDep(), workingPeriod);
+  storeSnapshot(a, st.valuation, st.recalculated);
+  convertCurrency(a, st.valuation);
+
+  // 6. Rules of a save that rebuilt every year.
+  if (st.recalculated) {
+    a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
+    const Money cost = a.money("PURCHASE_COST");
+    auto capdef = store().first(
+        db::Read{"CAPDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}});
+    if (capdef) {
+      const Money maximum = capdef->money("DEF_MAX_AMT");
+      a.set("CA_MAX_AMT", !maximum.isZero() && maximum < cost ? maximum : cost);
+    } else if (a.money("CA_MAX_AMT").isZero()) {
+      a.set("CA_MAX_AMT", cost);
+    }
+    if (trimmedField(a, "ASSET_FLAG") == "F") retireAndTotal(a);
+  }
+
+  if (st.inserting)
+    store().insert(a);
+  else
+    store().update(a);
+
+  // After the post: a new asset's first movement row records where it starts.
+  if (st.inserting) {
+    const AssetKey key = AssetKey::of(a);
+    if (store().count("TRANSFER", keyOf(key, "ASSETS_CODE")) == 0) {
+      db::Record t = store().newRecord("TRANSFER");
+      t.set("ASSETS_CODE", key.assetNo);
+      t.set("DISPOSE_DATE", key.disposeDate);
+      t.set("DATE_TRANSFER", a.get("PURCHASE_DATE"));
+      t.set("REMARK1", std::string(texts::kOriginalLocation));
+      t.set("CURR_LOC_CODE", a.str("LOCATION"));
+      t.set("LOC_CODE", a.str("LOCATION"));
+      t.set("CURR_COUNTRY_CODE", a.str("COUNTRY"));
+      t.set("COUNTRY_CODE", a.str("COUNTRY"));
+      t.set("CURR_DEPT_CODE", a.str("DEPT"));
+      t.set("DEPT_CODE", a.str("DEPT"));
+      t.set("CURR_COST_CENTRE", a.str("COST_CTR"));
+      t.set("COST_CENTRE_CODE", a.str("COST_CTR"));
+      store().insert(t);
+      security::logOperation(session_, security::op::kInsertMovement, key.assetNo);
+    }
+  }
+}
+
+void AssetRegister::post(db::Record& asset) {
+  requireAssetWritable();
+  if (!asset.stored()) throw StoreError("Record of ASSET not stored");
+  db::Transaction tx(store());
+  PostState st;
+  st.before = find(AssetKey::of(asset));
+  postRow(asset, st);
+  tx.commit();
+}
+
+// ---- Save ------------------------------------------------------------------------------
+
+SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
+  requireAssetWritable();
+  db::Record& a = edit.row;
+  const std::string workingPeriod = session_.period();
+  const std::string workingYear = session_.year();
+  SaveResult result;
+
+  // 1. The first-period amount of a rebuild from the start year.
+  if (edit.recalculate && options.caller != SaveCaller::Import && !edit.inserting) {
+    if (options.caller == SaveCaller::RecalculateAll || options.caller == SaveCaller::GlobalChange)
+      a.set("FIRST_PERIOD_DEP_AMT", Money());
+    else if (prompter_.confirm(texts::kUpdateFirstPeriod, MessageKind::Warning))
+      a.set("FIRST_PERIOD_DEP_AMT", Money());
+  }
+
+  // 2, 4-6. Validation.
+  if (trimmedField(a, "ASSET_NO").empty()) throw BusinessError(std::string(texts::kAssetNoBlank));
+  const std::string method = trimmedField(a, "STD_METHOD");
+  const std::string convention = trimmedField(a, "STD_ISPRORATE_FULL");
+  const std::string start = a.str("START_DEPR");
+  if (method == "SLM" && convention == "F")
+    throw BusinessError(std::string(texts::kSlmProrateOnly));
+  if ((start.size() > 4 ? start.substr(4, 2) : std::string()) > "12")
+    throw BusinessError(std::string(texts::kInvalidStartPeriod));
+  if (start > workingPeriod && method == "SLN")
+    throw BusinessError(std::string(texts::kSlnAfterWorkingPeriod));
+
+  db::Transaction tx(store());
+  PostState st;
+  st.inserting = edit.inserting;
+  st.recalculated = edit.recalculate;
+  if (edit.inserting) {
+    if (store().count("ASSET", {db::eq("ASSET_NO", a.str("ASSET_NO"))}) > 0)
+      throw BusinessError(std::string(texts::kDuplicatedAssetCode));
+  } else {
+    st.before = find(edit.original);
+    if (!st.before) throw BusinessError("Asset " + edit.original.assetNo + " not found");
+    st.costCentreChanged = st.before->str("COST_CTR") != a.str("COST_CTR");
+  }
+  if (a.isNull("DISPOSE_DATE")) a.set("DISPOSE_DATE", Date::zero());
+
+  // 7. The claim of the capital allowance runs from the start year.
+  const std::string startYear = start.substr(0, std::min<size_t>(4, start.size()));
+  a.set("CA_STARTALLW", startYear + "01");
+
+  // 8. Only a disposed asset keeps a disposal period.
+  if (trimmedField(a, "ASSET_FLAG") != "D" && !trimmedField(a, "DISPOSE_PERIOD").empty())
+    a.set("DISPOSE_PERIOD", std::string());
+  const AssetKey key = AssetKey::of(a);
+  result.key = key;
+  result.inserted = edit.inserting;
+
+  // 9. A non-capitalised asset keeps no schedule and no split.
+  if (method == "NC") {
+    a.set("ASSET_FLAG", "N");
+    a.set("DEP_FACTOR", 0.0);
+    ScheduleRows rows(store(), key);
+    rows.removeAll();
+    CostCentreRows(store(), key).removeAll();
+    st.nonCapitalised = true;
+    st.schedule = &rows;
+    postRow(a, st);
+    result.valuation = st.valuation;
+    result.allowance = updateAllowance(store(), a, workingPeriod);
+    tx.commit();
+    edit.inserting = false;
+    edit.original = key;
+    edit.stored = a;
+    return result;
+  }
+
+  // 10.
+  if (trimmedField(a, "ASSET_FLAG").empty()) a.set("ASSET_FLAG", "A");
+  Stage stage(progress_);
+  stage.start(1, texts::kProcessSave);
+
+  // 11. Completeness check: a failed check skips the schedule.
+  std::optional<std::string> failure;
+  bool checked = true;
+  const int startYearNo = engine::yearKey(startYear);
+  const int workingYearNo = engine::yearKey(workingYear);
+  if (edit.inserting) {
+    const std::string startUse = text::trim(session_.fasys().str("START_USE"));
+    if (startYearNo > workingYearNo || (startYearNo < workingYearNo && workingYear != startUse))
+      checked = false;
+  }
+  if (checked) {
+    if (method.empty()) {
+      failure = texts::kMethodNotEntered;
+    } else if (a.dbl("DEP_FACTOR") == 0) {
+      prompter_.message(texts::kFactorNotEntered, MessageKind::Warning);
+      result.warnings.emplace_back(texts::kFactorNotEntered);
+    } else if (convention.empty()) {
+      failure = texts::kProrateNotEntered;
+    }
+  }
+  if (failure) {
+    // A stored asset stays in edit; a new one is stored without a schedule.
+    if (!edit.inserting) throw BusinessError(*failure);
+    prompter_.message(*failure, MessageKind::Warning);
+    result.warnings.push_back(*failure);
+  }
+
+  retireAndTotal(a);
+  ScheduleRows rows(store(), key);
+  st.schedule = &rows;
+  if (!failure) {
+    // 12. The switch to the net-book method is recorded from the row as stored.
+    if (method != "SLN") {
+      for (const char* f : {"SLN_BY", "SLN_PERIOD", "SLN_METHOD"}) a.set(f, std::string());
+      for (const char* f : {"SLN_PURCHASE", "SLN_INSTALL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
+        a.set(f, Money());
+    } else if (st.before) {
+      const db::Record& b = *st.before;
+      a.set("SLN_PURCHASE", b.money("PURCHASE_COST"));
+      a.set("SLN_INSTALL", b.money("INSTALL_COST"));
+      a.set("SLN_DEPFACTOR", Money::fromDouble(b.dbl("DEP_FACTOR")));
+      a.set("SLN_METHOD", b.str("STD_METHOD"));
+      a.set("SLN_BY", b.str("STD_ISPRORATE_FULL"));
+      // "Acc Depr" is shown after the start year of an asset that depreciates.
+      const bool accDeprShown = workingYear > startYear && trimmedField(a, "ASSET_FLAG") != "N";
+      a.set("SLN_PERIOD",
+            accDeprShown ? period::make(workingYearNo - 1, 12) : period::previous(start));
+      a.set("SLN_NETBOOK", valuationOf(a, rows.depr(), rows.accDep(), workingPeriod).acc_dep);
+    }
+
+    // 13. The schedule: the working year, or every year from the start year.
+    const engine::CompanyParams company = companyParams(session_.fasys());
+    engine::AssetFigures figures = assetFigures(a);
+    std::map<std::string, std::array<Money, 12>> adjustments;
+    auto postOne = [&](const std::string& p) {
+      const engine::YearPosting posting =
+          engine::postYear(figures, {rows.depr(), rows.accDep(), rows.revTrans()}, company, p,
+                           {edit.recalculate, accAdjDepColumn()});
+      rows.write(posting, accAdjDepColumn());
+      if (posting.firstPeriodDepAmt) {
+        a.set("FIRST_PERIOD_DEP_AMT", *posting.firstPeriodDepAmt);
+        figures.FIRST_PERIOD_DEP_AMT = *posting.firstPeriodDepAmt;
+      }
+      adjustments[p.substr(0, 4)] = posting.adjustments;
+      result.years.push_back(p.substr(0, 4));
+    };
+    if (edit.recalculate) {
+      if (startYearNo >= 0 && startYearNo <= workingYearNo) {
+        WorkingPeriodScope scope(session_);
+        if (period::isWellFormed(start)) session_.setPeriod(start);
+        Stage years(progress_);
+        years.start(workingYearNo - startYearNo + 1, texts::kProcessingDepreciation);
+        const std::string month = workingPeriod.substr(4, 2);
+        for (int y = startYearNo; y <= workingYearNo; ++y) {
+          postOne(engine::yearText(y) + month);
+          years.step();
+        }
+        st.seedFirstYear = startYearNo;
+        st.seedLastYear = workingYearNo;
+      }
+    } else {
+      postOne(workingPeriod);
+    }
+
+    // 14. The first-period amount follows the charge posted for the start period. The
+    // revaluation and adjustment transactions of that period are added to its AMOUNT at
+    // every posting, so they are left out of the amount kept.
+    Stage firstPeriod(progress_);
+    firstPeriod.start(1, texts::kProcessingFirstPeriod);
+    for (const engine::DeprRow& r : rows.depr()) {
+      if (r.YEAR != startYear || r.PERIOD != start) continue;
+      const int k = period::numberOf(start);
+      Money adjustment;
+      if (k >= 1 && k <= 12) {
+        if (auto it = adjustments.find(startYear); it != adjustments.end())
+          adjustment = it->second[static_cast<size_t>(k - 1)];
+        else if (!rows.revTrans().empty())
+          adjustment = engine::spreadTransactions(rows.revTrans(), figures, startYear)
+                           .monthly[static_cast<size_t>(k - 1)];
+      }
+      const Money charge = r.AMOUNT - adjustment;
+      if (charge != a.money("FIRST_PERIOD_DEP_AMT"))
+        a.set("FIRST_PERIOD_DEP_AMT", engine::truncCents(charge));
+      break;
+    }
+    result.scheduled = true;
+  }
+
+  // 16. The post with its rules, and the year's capital allowance.
+  postRow(a, st);
+  result.valuation = st.valuation;
+  result.allowance = updateAllowance(store(), a, workingPeriod);
+  tx.commit();
+
+  edit.inserting = false;
+  edit.recalculate = false;
+  edit.recalculateLocked = false;
+  edit.original = key;
+  edit.stored = a;
+  return result;
+}
+
+// ---- Recompute, F12, F8 ----------------------------------------------------------------
+
+SaveResult AssetRegister::recompute(const AssetKey& key, bool recalculate, SaveCaller caller) {
+  AssetEdit edit = startEdit(key);
+  edit.recalculate = recalculate;
+  return save(edit, {caller});
+}
+
+std::optional<SaveResult> AssetRegister::recalculate(const AssetKey& key) {
+  requireAssetWritable();
+  auto asset = find(key);
+  if (!asset) throw BusinessError("Asset " + key.assetNo + " not found");
+  if (!prompter_.confirm(texts::kRecalculateQuestion, MessageKind::Warning)) return std::nullopt;
+  if (trimmedField(*asset, "ASSET_FLAG") == "D") return std::nullopt;
+  return recompute(key, true, SaveCaller::Register);
+}
+
+std::int64_t AssetRegister::recalculateAll(Progress& progress) {
+  if (!session_.isServiceUser())
+    throw BusinessError("F8 recalculates every listed asset for the service user only.");
+  const std::vector<ListedAsset> assets = list();
+  std::int64_t done = 0;
+  progress.start(static_cast<long>(assets.size()), texts::kProcessingDepreciation);
+  for (const ListedAsset& entry : assets) {
+    if (!progress.step(entry.key.assetNo)) break;
+    auto asset = find(entry.key);
+    if (!asset || trimmedField(*asset, "ASSET_FLAG") == "D") continue;
+    recompute(entry.key, true, SaveCaller::RecalculateAll);
+    ++done;
+  }
+  progress.finish();
+  prompter_.message(texts::kDone, MessageKind::Information);
+  return done;
+}
+
+// ---- Remove ----------------------------------------------------------------------------
+
+bool AssetRegister::remove(const AssetKey& key) {
+  requireAssetWritable();
+  auto asset = find(key);
+  if (!asset) throw BusinessError("Asset " + key.assetNo + " not found");
+  if (trimmedField(*asset, "ASSET_FLAG") == "D")
+    throw BusinessError(std::string(texts::kDisposedRemove));
+  if (!prompter_.confirm(texts::kDeleteQuestion, MessageKind::Confirmation)) return false;
+  db::Transaction tx(store());
+  for (const char* table : {"FAACCDEP", "DEPR", "COSTCTR", "MAINTAIN", "DISPOSAL"})
+    store().removeWhere(table, keyOf(key, "ASSET_CODE"));
+  store().removeWhere("CAP_ALLW", keyOf(key, "ASSET_NO"));
+  store().removeWhere("TRANSFER", keyOf(key, "ASSETS_CODE"));
+  store().removeWhere("DISPDEPR", keyOf(key, "ASSET_CODE", "DISP_DATE"));
+  // The revaluation and adjustment transactions stay.
+  store().remove(*asset);
+  tx.commit();
+  return true;
+}
+
+}  // namespace asset8::reg

@@ -1,0 +1,202 @@
+#pragma once
+
+// The asset register: the one road by which an asset is created, changed, recomputed and
+// removed. The register screen, the command line and every run that recomputes an asset
+// (disposal, mass disposal, global change, the adjustment dialogs, the recalculation and
+// import runs) call this service; none of them writes an ASSET row or its schedule by
+// itself.
+//
+// A save validates the asset, rebuilds its depreciation schedule for the working year (or
+// for every year from its start year), and posts the row with its rules: retirement
+// period, total cost, audit trail, cost-centre split, valuation snapshot, alternate
+// currency, capital allowance row. One save is one transaction: a failure anywhere leaves
+// the asset and all its rows as they were.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/session.h"
+#include "core/prompter.h"
+#include "db/record.h"
+#include "db/store.h"
+#include "register/allowance.h"
+#include "register/rows.h"
+#include "register/valuation.h"
+
+namespace asset8::reg {
+
+// The tabs of the register, each with the MENU key of its write right.
+enum class Tab {
+  None,  // computed and key fields: on no tab, never keyed
+  QuickEntry,
+  AssetDetails,
+  CurrencyConvert,
+  AssetRevaluation,
+  CapitalAllowance,
+  AssetMovement,
+  AssetMaintain,
+};
+std::string_view tabCaption(Tab tab);
+std::string_view tabRightKey(Tab tab);
+// The tabs that show an ASSET field as an input (a field may sit on two).
+std::vector<Tab> tabsOf(std::string_view field);
+
+// Who runs a save: the register itself (the user is asked), or a run that drives it.
+enum class SaveCaller {
+  Register,
+  RecalculateAll,  // F8: the first-period amount is reset without asking
+  GlobalChange,    // likewise
+  Import,          // the import run: nothing is asked
+  Disposal,
+};
+
+// An asset being entered or changed: the row and the register's state around it.
+struct AssetEdit {
+  explicit AssetEdit(db::Record r) : row(std::move(r)) {}
+
+  db::Record row;
+  // Edit mode "ADD": a new row, not stored yet.
+  bool inserting = false;
+  // "Recalculate Accm.Depr ?": rebuild every year from the start year instead of the
+  // working year only. New ticks it for good; a change of START_DEPR, PURCHASE_COST or
+  // INSTALL_COST ticks it unless the method is SLN.
+  bool recalculate = false;
+  bool recalculateLocked = false;
+  // The key of the stored row when the edit began.
+  AssetKey original;
+  // The stored row when the edit began.
+  std::optional<db::Record> stored;
+};
+
+struct SaveOptions {
+  SaveCaller caller = SaveCaller::Register;
+};
+
+struct SaveResult {
+  AssetKey key;
+  bool inserted = false;
+  // The completeness check passed and the schedule was rebuilt (a new asset that fails
+  // it is stored all the same).
+  bool scheduled = false;
+  // The years whose schedule was posted, in the order posted.
+  std::vector<std::string> years;
+  // The warnings shown on the way.
+  std::vector<std::string> warnings;
+  Valuation valuation;
+  AllowanceFigures allowance;
+};
+
+// One entry of the pick list: the session's selection with its status.
+struct ListedAsset {
+  AssetKey key;
+  std::string name;
+  std::string status;
+  double quantity = 0;
+};
+
+class AssetRegister {
+ public:
+  AssetRegister(app::Session& session, Prompter& prompter, Progress* progress = nullptr);
+
+  app::Session& session() const { return session_; }
+  db::Store& store() const { return session_.store(); }
+  Prompter& prompter() const { return prompter_; }
+  void setProgress(Progress* progress) { progress_ = progress; }
+
+  // ---- Reading ---------------------------------------------------------------------
+  std::optional<db::Record> find(const AssetKey& key) const;
+  // The asset by number: the live row, else the most recent disposed one.
+  std::optional<db::Record> findByNumber(std::string_view assetNo) const;
+  // The pick list: the session's asset selection ordered by asset number with the
+  // status of each entry.
+  std::vector<ListedAsset> list() const;
+  // The valuation of a stored asset as at the working period.
+  Valuation valuation(const db::Record& asset) const;
+  // The working year's DEPR rows of an asset, or those of another year.
+  std::vector<engine::DeprRow> depreciation(const AssetKey& key, std::string_view year) const;
+
+  // ---- The register's commands -----------------------------------------------------
+  // "&New": a row with the new-asset defaults; "Recalculate Accm.Depr ?" ticked for good.
+  AssetEdit startNew() const;
+  // "&Edit": the stored row put in edit. Refused for view-only users.
+  AssetEdit startEdit(const AssetKey& key) const;
+  // Keys one field of the asset and runs the field's rule. The text of a value is read by
+  // the field's type. Refusals throw BusinessError with the register's text.
+  void set(AssetEdit& edit, std::string_view field, const db::Value& value);
+  // The copy button: every stored field of another asset, except its key, into the new
+  // row.
+  void copyFields(AssetEdit& edit, std::string_view fromAssetNo) const;
+  // " <- Get Current Exg.Rate": the rate of the alternate currency in the working period.
+  // False (with the message told) when the currency has no rate.
+  bool fetchExchangeRate(AssetEdit& edit);
+  // "&Save".
+  SaveResult save(AssetEdit& edit, const SaveOptions& options = {});
+  // "&Remove": asks, then deletes the asset with its rows (its REVTRANS rows stay).
+  // Returns whether it was deleted.
+  bool remove(const AssetKey& key);
+
+  // Register recompute: Edit then Save of a stored asset, as the runs drive it.
+  SaveResult recompute(const AssetKey& key, bool recalculate,
+                       SaveCaller caller = SaveCaller::Register);
+  // F12: asks, then recomputes the asset from its start year (a disposed asset is left
+  // alone). nullopt when nothing was done.
+  std::optional<SaveResult> recalculate(const AssetKey& key);
+  // F8 (the service user only): every listed asset that is not disposed recomputed from
+  // its start year, the first-period amount reset; stops when the progress is cancelled.
+  // Each asset is committed on its own. Returns the number recomputed.
+  std::int64_t recalculateAll(Progress& progress);
+
+  // A post of the row with the posting rules, outside a save (a moved asset, the
+  // allowance screen's edit): retirement period, total cost, audit, cost-centre split,
+  // valuation snapshot and alternate amounts. The row must be stored.
+  void post(db::Record& asset);
+
+  // ---- Movement and maintenance ------------------------------------------------------
+  std::vector<db::Record> movements(const AssetKey& key) const;
+  // "&New" on "Asset Movement": today's row from where the last movement left the asset.
+  db::Record newMovement(const AssetKey& key) const;
+  // "&Save" on "Asset Movement": posts the row and moves the asset to the last row's
+  // location, country, department and cost centre.
+  void saveMovement(db::Record& row);
+  // "&Remove" on "Asset Movement": the row goes, the asset stays where it is.
+  void removeMovement(const db::Record& row);
+
+  std::vector<db::Record> maintenance(const AssetKey& key) const;
+  db::Record newMaintenance(const AssetKey& key) const;
+  // "Date of Maintenance" chosen: the next maintenance falls a year later.
+  static void setMaintenanceDate(db::Record& row, Date date);
+  // `before` is the row as it was read, for the audit of a changed row (looked up by its
+  // key when not given).
+  void saveMaintenance(db::Record& row, std::optional<db::Record> before = std::nullopt);
+  // Asks "Delete Record? "; returns whether the row was deleted.
+  bool removeMaintenance(const db::Record& row);
+
+  // ---- Rights ------------------------------------------------------------------------
+  // Whether the user may write on a tab (view-only users may write nowhere).
+  bool tabWritable(Tab tab) const;
+  // "View Data Only !" for a view-only user (for the asset row also when the flag is
+  // empty).
+  void requireAssetWritable() const;
+  void requireRowWritable() const;
+
+ private:
+  struct PostState;
+  void postRow(db::Record& asset, PostState& state);
+  void applyField(AssetEdit& edit, const std::string& field, const db::Value& value);
+  void checkCode(std::string_view category, std::string_view code);
+  void applyGroup(AssetEdit& edit, const std::string& group, bool askOnly);
+  void applyCategory(AssetEdit& edit);
+  void applyAllowanceDefaults(db::Record& row) const;
+  std::optional<Money> exchangeRate(std::string_view currency) const;
+  bool accAdjDepColumn() const;
+
+  app::Session& session_;
+  Prompter& prompter_;
+  Progress* progress_ = nullptr;
+  mutable std::optional<bool> accAdjDepColumn_;
+};
+
+}  // namespace asset8::reg

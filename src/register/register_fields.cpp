@@ -1,0 +1,301 @@
+// The register's field rules: the defaults of a new asset, what keying a field sets off,
+// the copy of another asset's fields and the exchange rate of the alternate currency.
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "core/error.h"
+#include "core/period.h"
+#include "core/text.h"
+#include "periods/calendar.h"
+#include "register/asset_register.h"
+#include "register/texts.h"
+#include "security/rights.h"
+#include "setup/codes.h"
+#include "setup/common.h"
+#include "setup/ledger_codes.h"
+
+namespace asset8::reg {
+
+namespace {
+
+// The code list each coded field is picked from ("GL" for the GL table).
+const std::map<std::string, std::string, std::less<>>& codedFields() {
+  static const std::map<std::string, std::string, std::less<>> m{
+      {"STD_CURR", "CUR"}, {"ALT_CURR", "CUR"},  {"CATEGORY", "CAT"},     {"LOCATION", "LOC"},
+      {"SUPPLIER", "SUP"}, {"COUNTRY", "NAT"},   {"SUPP_COUNTRY", "NAT"}, {"DEPT", "DEP"},
+      {"COST_CTR", "COS"}, {"SUB_GROUP", "SGP"}, {"GL_ACCT", "GL"}};
+  return m;
+}
+
+// The choices of the fields picked from fixed lists.
+const std::map<std::string, std::vector<std::string_view>, std::less<>>& choiceFields() {
+  static const std::map<std::string, std::vector<std::string_view>, std::less<>> m{
+      {"STD_METHOD", {"SLY", "SLP", "SLM", "SLN", "NC"}},
+      {"STD_ISPRORATE_FULL", {"F", "P"}},
+      {"CA_LIFERATE", {"R", "L"}},
+      {"CA_METHOD", {"F", "L"}}};
+  return m;
+}
+
+std::string trimmedField(const db::Record& r, std::string_view field) {
+  return text::trim(r.str(field));
+}
+
+// Fields that follow the location of a stored asset, which only a movement changes.
+bool followsMovements(std::string_view field) {
+  return field == "LOCATION" || field == "DEPT" || field == "COUNTRY";
+}
+
+}  // namespace
+
+AssetEdit AssetRegister::startNew() const {
+  requireAssetWritable();
+  const db::Record& fasys = session_.fasys();
+  AssetEdit edit{store().newRecord("ASSET")};
+  db::Record& a = edit.row;
+  // Amounts start at nothing rather than empty, so that sums and comparisons over the
+  // register see a number.
+  for (size_t i = 0; i < a.table().fields.size(); ++i) {
+    const db::FieldDef& f = a.table().fields[i];
+    if (f.type == db::FieldType::Money) a[i] = db::Value(Money());
+    if (f.type == db::FieldType::Double) a[i] = db::Value(0.0);
+    if (f.type == db::FieldType::Char) a[i] = db::Value(std::string());
+  }
+  a.set("ASSET_FLAG", "A");
+  a.set("QUANTITY", 1.0);
+  a.set("START_REV_DEP", std::string(texts::kNoRevaluationStart));
+  a.set("DISPOSE_DATE", Date::zero());
+  a.set("SUB_GROUP", std::string(texts::kNoSubGroup));
+  a.set("STD_METHOD", trimmedField(fasys, "DEFAULT_DEPR"));
+  a.set("DEP_FACTOR", std::trunc(fasys.dbl("DEP_FACTOR")));
+  a.set("STD_ISPRORATE_FULL", trimmedField(fasys, "STD_ISPRORATE_FULL"));
+  a.set("RESIDUAL", fasys.money("RESIDUAL"));
+  a.set("STD_CURR", trimmedField(fasys, "STD_CURRENCY"));
+  a.set("ALT_CURR", trimmedField(fasys, "ALT_CURRENCY"));
+  const std::optional<Money> rate = exchangeRate(a.str("ALT_CURR"));
+  a.set("EXCHANGE_RATE", rate ? *rate : fasys.money("CURR_EXG_RATE"));
+  a.set("PURCHASE_DATE", Date::today());
+  a.set("START_DEPR", periods::startDeprPeriod(store(), a, fasys, session_.dateRangeMapping()));
+  applyAllowanceDefaults(a);
+  edit.inserting = true;
+  edit.recalculate = true;
+  edit.recalculateLocked = true;
+  return edit;
+}
+
+AssetEdit AssetRegister::startEdit(const AssetKey& key) const {
+  requireAssetWritable();
+  auto row = find(key);
+  if (!row) throw BusinessError("Asset " + key.assetNo + " not found");
+  AssetEdit edit{*row};
+  edit.original = key;
+  edit.stored = row;
+  return edit;
+}
+
+void AssetRegister::set(AssetEdit& edit, std::string_view field, const db::Value& value) {
+  requireAssetWritable();
+  const db::FieldDef* def = edit.row.table().field(field);
+  if (!def) throw std::invalid_argument("ASSET has no field " + std::string(field));
+  const std::vector<Tab> tabs = tabsOf(def->name);
+  if (tabs.empty()) throw std::invalid_argument(def->name + " is not keyed on the asset register");
+  bool writable = false;
+  for (Tab t : tabs) writable = writable || tabWritable(t);
+  if (!writable) {
+    if (session_.viewOnly()) throw BusinessError(std::string(app::kViewDataOnly));
+    throw BusinessError(std::string(texts::kRightTitle) +
+                        std::string(security::kWriteAccessDenied));
+  }
+  applyField(edit, def->name, setup::fieldValue(*def, value));
+}
+
+void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const db::Value& value) {
+  db::Record& a = edit.row;
+  const std::string v = text::trim(value.toString());
+
+  // Refusals before the value is taken.
+  if (field == "ASSET_NO") {
+    if (!edit.inserting)
+      throw std::invalid_argument("ASSET_NO is keyed for a new asset only (rename changes it)");
+    if (store().count("ASSET", {db::eq("ASSET_NO", v)}) > 0)
+      throw BusinessError(std::string(texts::kDuplicatedAssetCode));
+  }
+  if (followsMovements(field) && !edit.inserting)
+    throw std::invalid_argument(field + " of a stored asset changes through a movement");
+  if (auto c = choiceFields().find(field); c != choiceFields().end())
+    setup::requireChoice(field, v, c->second, true);
+  if (field == "START_REV_DEP" && v != texts::kNoRevaluationStart &&
+      v.substr(0, 4) < session_.year())
+    throw BusinessError(std::string(texts::kRevaluePeriod));
+  if (field == "CA_INITIAL_PERCENT" && trimmedField(a, "CA_METHOD") == "F" &&
+      !value.toMoney().isZero())
+    throw std::invalid_argument("CA_INITIAL_PERCENT is not used with the Full Amount method");
+  if (auto c = codedFields().find(field);
+      c != codedFields().end() && !v.empty() && field != "GROUP_CODE")
+    checkCode(c->second, v);
+
+  a.set(field, value);
+
+  // What the value sets off.
+  if (field == "GROUP_CODE") {
+    if (!v.empty()) applyGroup(edit, v, false);
+  } else if (field == "CATEGORY") {
+    applyCategory(edit);
+  } else if (field == "STD_METHOD") {
+    if (v == "SLN" && edit.inserting) {
+      prompter_.message(texts::kNewAssetMethod, MessageKind::Warning);
+      a.set("STD_METHOD", "SLY");
+    }
+  } else if (field == "PURCHASE_DATE") {
+    if (edit.inserting) {
+      a.set("START_DEPR",
+            periods::startDeprPeriod(store(), a, session_.fasys(), session_.dateRangeMapping()));
+      a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
+    }
+  } else if (field == "STD_REVALUE_DATE") {
+    if (!a.isNull("STD_REVALUE_DATE"))
+      a.set("START_REV_DEP",
+            periods::startRevaluePeriod(store(), a, session_.fasys(), session_.dateRangeMapping()));
+  } else if (field == "CA_MAX_AMT") {
+    if (a.money("CA_MAX_AMT") > a.money("PURCHASE_COST")) {
+      prompter_.message(texts::kMaxAmount, MessageKind::Warning);
+      a.set("CA_MAX_AMT", a.money("PURCHASE_COST"));
+    }
+  } else if (field == "CA_METHOD") {
+    if (v == "F") a.set("CA_INITIAL_PERCENT", Money());
+  } else if (field == "ALT_CURR") {
+    fetchExchangeRate(edit);
+  } else if (field == "LOCATION") {
+    // A new asset whose number already has movement rows: the last row follows.
+    const AssetKey key = AssetKey::of(a);
+    auto last =
+        store().first(db::Read{"TRANSFER", keyOf(key, "ASSETS_CODE"), {"LOCATION_COUNT DESC"}});
+    if (last && last->str("CURR_LOC_CODE") != v) {
+      db::Transaction tx(store());
+      last->set("CURR_LOC_CODE", v);
+      last->set("REMARK1", v + "*");
+      store().update(*last);
+      tx.commit();
+    }
+  }
+  if ((field == "START_DEPR" || field == "PURCHASE_COST" || field == "INSTALL_COST") &&
+      trimmedField(a, "STD_METHOD") != "SLN")
+    edit.recalculate = true;
+}
+
+void AssetRegister::checkCode(std::string_view category, std::string_view code) {
+  const bool exists = category == "GL" ? setup::glCodeExists(store(), code)
+                                       : setup::codeExists(store(), category, code);
+  if (exists) return;
+  // A code not in the list is added to it, by users who may write codes.
+  security::checkRight(session_, texts::kCodeRightMenu, security::kWrite, true,
+                       texts::kCodeRightTitle);
+  if (category == "GL")
+    setup::GlAccounts(session_).add({{"GLCODE", db::Value(std::string(code))}});
+  else
+    setup::CodeList(session_, category).add(code, "");
+}
+
+void AssetRegister::applyGroup(AssetEdit& edit, const std::string& group, bool) {
+  db::Record& a = edit.row;
+  auto row = store().seek("GRPCODE", "PRIMARY", {db::Value(group)});
+  if (!row) {
+    // A group that is not in the list is made first, as the group code screen does.
+    setup::GroupCodes(session_).add({{"GROUP_CODE", db::Value(group)}});
+    row = store().seek("GRPCODE", "PRIMARY", {db::Value(group)});
+  }
+  if (row && prompter_.confirm(texts::kUpdateGroupQuestion, MessageKind::Information)) {
+    for (const char* f : {"GROUP_CODE", "CATEGORY", "LOCATION", "DEPT", "COST_CTR", "GL_ACCT"})
+      a.set(f, row->str(f));
+    if (auto catdef = store().first(
+            db::Read{"CATDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}})) {
+      a.set("STD_METHOD", catdef->str("DEP_METHOD"));
+      a.set("DEP_FACTOR", std::trunc(catdef->dbl("DEP_FACTOR")));
+      a.set("STD_ISPRORATE_FULL", catdef->str("DEP_BY"));
+    }
+  }
+  applyAllowanceDefaults(a);
+}
+
+void AssetRegister::applyCategory(AssetEdit& edit) {
+  db::Record& a = edit.row;
+  const std::string category = a.str("CATEGORY");
+  auto catdef =
+      store().first(db::Read{"CATDEF", {db::eq("CATEGORY_CODE", category)}, {"SERIAL_NO"}});
+  const bool capdef = store().count("CAPDEF", {db::eq("CATEGORY_CODE", category)}) > 0;
+  if (!catdef && !capdef) return;
+  if (!prompter_.confirm(texts::kUpdateCategoryQuestion, MessageKind::Information)) return;
+  if (catdef) {
+    a.set("STD_METHOD", catdef->str("DEP_METHOD"));
+    a.set("DEP_FACTOR", std::trunc(catdef->dbl("DEP_FACTOR")));
+    a.set("STD_ISPRORATE_FULL", catdef->str("DEP_BY"));
+  }
+  applyAllowanceDefaults(a);
+}
+
+void AssetRegister::applyAllowanceDefaults(db::Record& a) const {
+  auto capdef = store().first(
+      db::Read{"CAPDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}});
+  if (capdef) {
+    const Money maximum = capdef->money("DEF_MAX_AMT");
+    a.set("CA_MAX_AMT", maximum.isZero() ? a.money("PURCHASE_COST") : maximum);
+    const std::string method = trimmedField(*capdef, "INIT_CAP_ALLW_METHOD");
+    a.set("CA_METHOD", method);
+    a.set("CA_INITIAL_PERCENT", method == "F" ? Money() : capdef->money("INIT_CAPITAL_PERCENT"));
+    a.set("CA_LIFERATE", capdef->str("CA_LIFERATE"));
+    a.set("CA_FACTOR", capdef->money("CA_ALLW_FACTOR"));
+    return;
+  }
+  const db::Record& fasys = session_.fasys();
+  const std::string method = trimmedField(fasys, "CA_METHOD");
+  a.set("CA_MAX_AMT", a.money("PURCHASE_COST"));
+  a.set("CA_METHOD", method);
+  a.set("CA_INITIAL_PERCENT", method == "F" ? Money() : fasys.money("CA_INITIAL_PERCENT"));
+  // The company parameters keep the years/rate code in CA_FACTOR.
+  a.set("CA_LIFERATE", trimmedField(fasys, "CA_FACTOR"));
+  a.set("CA_FACTOR", fasys.money("CA_ALLW_FACTOR"));
+}
+
+void AssetRegister::copyFields(AssetEdit& edit, std::string_view fromAssetNo) const {
+  if (!edit.inserting) throw std::invalid_argument("fields are copied into a new asset only");
+  auto source = findByNumber(fromAssetNo);
+  if (!source) throw BusinessError("Asset " + std::string(fromAssetNo) + " not found");
+  db::Record& a = edit.row;
+  const auto& fields = a.table().fields;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string& name = fields[i].name;
+    // The new row keeps its own key and identity.
+    if (name == "ASSET_NO" || name == "DISPOSE_DATE" || name == "DISPOSE_PERIOD" || name == "ID")
+      continue;
+    a[i] = (*source)[i];
+  }
+  // A copy of a disposed asset is a live asset, not a disposal.
+  if (trimmedField(a, "ASSET_FLAG") == "D") {
+    a.set("ASSET_FLAG", "A");
+    a.set("DISPOSE_TYPE", std::string());
+    a.set("DISP_DATE", db::Value());
+    a.set("DISP_NBV", Money());
+  }
+}
+
+std::optional<Money> AssetRegister::exchangeRate(std::string_view currency) const {
+  auto row = store().seek(
+      "EX_RATE", "PRIMARY",
+      {db::Value(std::string(currency)), db::Value(session_.year()), db::Value(session_.period())});
+  if (!row) return std::nullopt;
+  return row->money("AMOUNT");
+}
+
+bool AssetRegister::fetchExchangeRate(AssetEdit& edit) {
+  requireAssetWritable();
+  const std::optional<Money> rate = exchangeRate(edit.row.str("ALT_CURR"));
+  if (!rate) {
+    prompter_.message(app::kNoAlternateRate, MessageKind::Information);
+    return false;
+  }
+  edit.row.set("EXCHANGE_RATE", *rate);
+  return true;
+}
+
+}  // namespace asset8::reg

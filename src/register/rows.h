@@ -1,0 +1,76 @@
+#pragma once
+
+// The rows of one asset record as the register works on them: the key that ties them to
+// the asset, the conversions between stored records and the engine's plain rows, and a
+// single read of each child table.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date.h"
+#include "db/record.h"
+#include "db/store.h"
+#include "engine/rows.h"
+#include "engine/schedule.h"
+
+namespace asset8::reg {
+
+// ASSET_NO, DISPOSE_DATE and DISPOSE_PERIOD: a live asset carries the zero date and an
+// empty disposal period.
+struct AssetKey {
+  std::string assetNo;
+  Date disposeDate;
+  std::string disposePeriod;
+
+  static AssetKey live(std::string assetNo) { return {std::move(assetNo), Date::zero(), {}}; }
+  static AssetKey of(const db::Record& asset);
+  friend bool operator==(const AssetKey&, const AssetKey&) = default;
+};
+
+// Conditions that pick one asset record's rows of a child table: its code field (ASSET_CODE,
+// ASSET_NO or ASSETS_CODE), the disposal date and, where the table keeps it, the disposal
+// period.
+std::vector<db::Condition> keyOf(const AssetKey& key, std::string_view codeField,
+                                 std::string_view dateField = "DISPOSE_DATE",
+                                 std::string_view periodField = {});
+
+// Records and engine rows.
+engine::AssetFigures assetFigures(const db::Record& asset);
+engine::DeprRow deprRow(const db::Record& r);
+void fillDepr(db::Record& r, const engine::DeprRow& row);
+engine::AccDepRow accDepRow(const db::Record& r);
+void fillAccDep(db::Record& r, const engine::AccDepRow& row, bool accAdjDepColumn);
+engine::RevTransRow revTransRow(const db::Record& r);
+engine::CompanyParams companyParams(const db::Record& fasys);
+
+// The DEPR, FAACCDEP and REVTRANS rows of one asset record, read once each and kept in
+// step with what is written, so that a rebuild of several years and the valuation after
+// it never read the tables again.
+class ScheduleRows {
+ public:
+  ScheduleRows(db::Store& store, const AssetKey& key);
+
+  const std::vector<engine::DeprRow>& depr() const { return depr_; }
+  const std::vector<engine::AccDepRow>& accDep() const { return accDep_; }
+  const std::vector<engine::RevTransRow>& revTrans() const { return revTrans_; }
+
+  // Writes one year's posting: the twelve DEPR rows (only those that changed), the
+  // FAACCDEP row of the year, the stale row of the next year, the REVTRANS spreading.
+  void write(const engine::YearPosting& posting, bool accAdjDepColumn);
+  // Removes every DEPR and FAACCDEP row of the asset code and disposal date.
+  void removeAll();
+
+ private:
+  db::Store& store_;
+  AssetKey key_;
+  std::vector<engine::DeprRow> depr_;
+  std::vector<db::Record> deprRecords_;  // parallel to depr_
+  std::vector<engine::AccDepRow> accDep_;
+  std::vector<db::Record> accDepRecords_;
+  std::vector<engine::RevTransRow> revTrans_;
+  std::vector<db::Record> revTransRecords_;
+};
+
+}  // namespace asset8::reg

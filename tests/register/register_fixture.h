@@ -1,0 +1,162 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/session.h"
+#include "core/error.h"
+#include "periods/calendar.h"
+#include "register/asset_register.h"
+#include "security/passwords.h"
+#include "support/temp_dir.h"
+
+namespace asset8::reg::testing {
+
+// Answers Yes/No from a script (No once it runs out) and keeps what the system said.
+class ScriptedPrompter final : public Prompter {
+ public:
+  std::vector<bool> answers;
+  std::vector<std::string> said;
+
+  bool confirm(std::string_view text, MessageKind) override {
+    said.emplace_back(text);
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  void message(std::string_view text, MessageKind) override { said.emplace_back(text); }
+  std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
+    return std::nullopt;
+  }
+  bool saidText(std::string_view text) const {
+    for (const auto& s : said)
+      if (s == text) return true;
+    return false;
+  }
+};
+
+// The message of the BusinessError a call throws, or "" when it throws none.
+template <typename F>
+std::string refusal(F&& f) {
+  try {
+    f();
+  } catch (const BusinessError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+inline Money M(double v) {
+  return Money::fromDouble(v);
+}
+
+// A company "ACME" made from the shipped template (calendar years, first year 2010,
+// parameters for 2010 and 2011, residual 0 by default), a session of MASTER in period
+// 201012 and the register on it.
+class RegisterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    security::setHashCost({1, 8 * 1024});
+    catalogue = std::make_unique<app::Catalogue>(app::Installation::open(home.path()));
+    catalogue->createCompany("ACME", "Acme Pte Ltd",
+                             {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
+    connection = catalogue->openCompany("ACME");
+    auto fasys = store().first(db::Read{"FASYS"});
+    fasys->set("RESIDUAL", Money());
+    store().update(*fasys);
+    addYear(2011);
+    session = std::make_unique<app::Session>(*connection.store, "ACME");
+    session->setUser({"MASTER", app::UserKind::Master});
+    session->setPeriod("201012");
+    reg = std::make_unique<AssetRegister>(*session, prompter);
+  }
+  void TearDown() override { security::setHashCost(security::interactiveCost()); }
+
+  db::Store& store() { return *connection.store; }
+
+  // The parameters and calendar of another year, copied from 2010.
+  void addYear(int year) {
+    auto fasys = store().first(db::Read{"FASYS", {db::eq("YEAR", "2010")}});
+    fasys->set("YEAR", std::to_string(year));
+    fasys->setRowId(0);
+    store().insert(*fasys);
+    periods::ensureCalendarForYear(store(), year);
+  }
+
+  void period(const std::string& p) { session->setPeriod(p); }
+
+  void code(const std::string& category, const std::string& c) {
+    db::Record r = store().newRecord("CODE");
+    r.set("CATEGORY", category);
+    r.set("CODE", c);
+    r.set("DESC", c + " description");
+    store().insert(r);
+  }
+
+  // A new asset with the given fields keyed in order, saved.
+  SaveResult add(const std::string& no,
+                 const std::vector<std::pair<std::string, db::Value>>& fields) {
+    AssetEdit e = reg->startNew();
+    reg->set(e, "ASSET_NO", no);
+    for (const auto& [f, v] : fields) reg->set(e, f, v);
+    return reg->save(e);
+  }
+
+  // The usual straight-line asset: 6 000 over 5 years, prorated, from START.
+  SaveResult addSly(const std::string& no, const std::string& start = "201004",
+                    double cost = 6000) {
+    return add(no, {{"STD_METHOD", "SLY"},
+                    {"DEP_FACTOR", "5"},
+                    {"STD_ISPRORATE_FULL", "P"},
+                    {"PURCHASE_COST", Money::fromDouble(cost)},
+                    {"START_DEPR", start}});
+  }
+
+  SaveResult edit(const std::string& no,
+                  const std::vector<std::pair<std::string, db::Value>>& fields,
+                  bool recalculate = false) {
+    AssetEdit e = reg->startEdit(AssetKey::live(no));
+    for (const auto& [f, v] : fields) reg->set(e, f, v);
+    if (recalculate) e.recalculate = true;
+    return reg->save(e);
+  }
+
+  db::Record asset(const std::string& no) {
+    auto r = reg->find(AssetKey::live(no));
+    EXPECT_TRUE(r.has_value()) << no;
+    return r ? *r : store().newRecord("ASSET");
+  }
+
+  // AMOUNT of each DEPR row of a year, period 01 to 12 ("-" for a missing row).
+  std::vector<std::string> charges(const std::string& no, const std::string& year) {
+    std::vector<std::string> out(12, "-");
+    for (const auto& r : reg->depreciation(AssetKey::live(no), year))
+      out[static_cast<size_t>(std::stoi(r.PERIOD.substr(4, 2)) - 1)] = r.AMOUNT.toString(2);
+    return out;
+  }
+
+  std::optional<Money> accDep(const std::string& no, const std::string& year) {
+    auto r = store().first(db::Read{"FAACCDEP", {db::eq("ASSET_CODE", no), db::eq("YEAR", year)}});
+    if (!r) return std::nullopt;
+    return r->money("ACC_DEP");
+  }
+
+  std::int64_t rows(const std::string& table, std::vector<db::Condition> where = {}) {
+    return store().count(table, where);
+  }
+
+  ::asset8::testing::TempDir home;
+  std::unique_ptr<app::Catalogue> catalogue;
+  app::CompanyConnection connection;
+  std::unique_ptr<app::Session> session;
+  ScriptedPrompter prompter;
+  std::unique_ptr<AssetRegister> reg;
+};
+
+}  // namespace asset8::reg::testing
