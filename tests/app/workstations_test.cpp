@@ -1,0 +1,78 @@
+// Several workstations on one company: each a process of its own running asset8-cli,
+// held inside the company at a question of the command until the test answers it.
+#include <gtest/gtest.h>
+
+#include "app/catalogue.h"
+#include "support/cli_process.h"
+#include "support/company_fixture.h"
+#include "support/run.h"
+
+namespace asset8::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorkstationsTest : public testing::CompanyFixture {
+ protected:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    if (IsSkipped()) return;
+    if (!fs::exists(testing::cliProgram())) GTEST_SKIP() << "asset8-cli is not built";
+    catalogue().createCompany("ACME", "Acme Pte Ltd", {});
+    for (const char* id : {"ANN", "BOB"}) {
+      const auto added = cli({"user", "add", id, "-c", "ACME", "-p", "9468", "--user-password",
+                              std::string("pw") + id});
+      ASSERT_EQ(added.code, 0) << added.err;
+    }
+  }
+
+  testing::RunResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--home", home().string()});
+    return testing::runCli(args, home());
+  }
+
+  // A workstation logged in as the user, stopped at the question of clearing the audit
+  // trail: inside the company until it is answered.
+  std::unique_ptr<testing::CliProcess> inside(const std::string& id) {
+    auto p = std::make_unique<testing::CliProcess>(std::vector<std::string>{
+        "--home", home().string(), "audit", "clear", "-c", "ACME", "-u", id, "-p", "pw" + id});
+    EXPECT_TRUE(p->waitFor("Clear Audit record ?")) << p->output();
+    return p;
+  }
+
+  std::int64_t openLogins() { return catalogue().find("ACME")->openLogins; }
+  std::string lockOf(const std::string& id) {
+    auto conn = catalogue().openCompany("ACME");
+    return conn.store->seek("PASS", "PRIMARY", {db::Value(id)})->str("LOCK");
+  }
+};
+ASSET8_ON_BOTH_BACKENDS(WorkstationsTest);
+
+TEST_P(WorkstationsTest, OneLoginPerUserAcrossWorkstationsAndLeaversCountDown) {
+  auto ann = inside("ANN");
+  auto bob = inside("BOB");
+  EXPECT_EQ(openLogins(), 2);
+  EXPECT_EQ(lockOf("ANN"), "T");
+
+  // A third workstation with an ID that is already inside is turned away, and leaves
+  // the count as it was.
+  const auto again = cli({"login", "-c", "ACME", "-u", "ANN", "-p", "pwANN"});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_EQ(again.err, "User already logged in!\n");
+  EXPECT_EQ(openLogins(), 2);
+
+  // Both leave at the same moment.
+  ann->answer("n");
+  bob->answer("n");
+  EXPECT_EQ(ann->finish(), 0) << ann->output();
+  EXPECT_EQ(bob->finish(), 0) << bob->output();
+  EXPECT_EQ(openLogins(), 0);
+  EXPECT_EQ(lockOf("ANN"), "");
+  EXPECT_EQ(lockOf("BOB"), "");
+
+  const auto later = cli({"login", "-c", "ACME", "-u", "ANN", "-p", "pwANN"});
+  EXPECT_EQ(later.code, 0) << later.err;
+}
+
+}  // namespace
+}  // namespace asset8::app
