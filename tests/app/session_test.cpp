@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/error.h"
-#include "support/temp_dir.h"
+#include "support/company_fixture.h"
 
 namespace asset8::app {
 namespace {
@@ -26,13 +26,14 @@ class Told final : public Prompter {
 
 // A calendar-year company (first year 2010) with a session on it, logged in as MASTER
 // in period 201006.
-class SessionTest : public ::testing::Test {
+// On either store.
+class SessionTest : public testing::CompanyFixture {
  protected:
   void SetUp() override {
-    catalogue = std::make_unique<Catalogue>(Installation::open(home.path()));
-    catalogue->createCompany("ACME", "Acme Pte Ltd",
-                             {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    session = std::make_unique<Session>(catalogue->openCompany("ACME"));
+    CompanyFixture::SetUp();
+    if (IsSkipped()) return;
+    session = std::make_unique<Session>(createCompany(
+        "ACME", "Acme Pte Ltd", {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)}));
     session->setUser({"MASTER", UserKind::Master});
     ASSERT_TRUE(session->setPeriod("201006"));
   }
@@ -69,12 +70,16 @@ class SessionTest : public ::testing::Test {
     return out;
   }
 
-  testing::TempDir home;
-  std::unique_ptr<Catalogue> catalogue;
+  void TearDown() override {
+    session.reset();
+    CompanyFixture::TearDown();
+  }
+
   std::unique_ptr<Session> session;
 };
+ASSET8_ON_BOTH_BACKENDS(SessionTest);
 
-TEST_F(SessionTest, SelectionFollowsTheTogglesButNeverKeepsEarlierYearsDisposals) {
+TEST_P(SessionTest, SelectionFollowsTheTogglesButNeverKeepsEarlierYearsDisposals) {
   const Date early = Date::fromYmd(2009, 1, 1);
   addAsset("LIVE", early);
   addAsset("DISP2009", early, "200912");
@@ -118,7 +123,7 @@ TEST_F(SessionTest, SelectionFollowsTheTogglesButNeverKeepsEarlierYearsDisposals
   EXPECT_TRUE(session->selection().excludeRetired);
 }
 
-TEST_F(SessionTest, FragmentTextEndsInTheBlankThatConsumersDrop) {
+TEST_P(SessionTest, FragmentTextEndsInTheBlankThatConsumersDrop) {
   const std::string f = exclusionFragment("201006", Date::fromYmd(2010, 6, 30), true, true, true);
   EXPECT_EQ(f,
             " AND ( (ASSET.\"DISPOSE_PERIOD\" IS NULL) OR (ASSET.\"DISPOSE_PERIOD\" = '') OR "
@@ -132,7 +137,7 @@ TEST_F(SessionTest, FragmentTextEndsInTheBlankThatConsumersDrop) {
   EXPECT_EQ(withoutMarker(""), "");
 }
 
-TEST_F(SessionTest, QueryAndPresetConditionsRestrictAndAMaintainConditionJoins) {
+TEST_P(SessionTest, QueryAndPresetConditionsRestrictAndAMaintainConditionJoins) {
   addAsset("A1", Date::fromYmd(2009, 1, 1), "", "", "C1");
   addAsset("A2", Date::fromYmd(2009, 1, 1), "", "", "C2");
   for (int day : {1, 2}) {
@@ -170,7 +175,7 @@ TEST_F(SessionTest, QueryAndPresetConditionsRestrictAndAMaintainConditionJoins) 
   EXPECT_EQ(session->statusTexts()[2], "Query : ALL");
 }
 
-TEST_F(SessionTest, ViewModesSetTheDisplayRate) {
+TEST_P(SessionTest, ViewModesSetTheDisplayRate) {
   editFasys([](db::Record& f) {
     f.set("ALT_CURRENCY", "USD");
     f.set("CURR_EXG_RATE", Money::parse("0.7512").value());
@@ -207,7 +212,7 @@ TEST_F(SessionTest, ViewModesSetTheDisplayRate) {
   EXPECT_EQ(session->displayRate(), Money::fromUnits(10000));
 }
 
-TEST_F(SessionTest, ShowReadsDateFormatLockMonthAndTheMappingSwitch) {
+TEST_P(SessionTest, ShowReadsDateFormatLockMonthAndTheMappingSwitch) {
   struct Case {
     std::string format, zero, shown;
   };
@@ -237,7 +242,7 @@ TEST_F(SessionTest, ShowReadsDateFormatLockMonthAndTheMappingSwitch) {
   EXPECT_EQ(session->dateRangeMappingText(), "FINPERIOD");
 }
 
-TEST_F(SessionTest, PeriodChangeToAYearWithoutParametersWarnsAndGoesOn) {
+TEST_P(SessionTest, PeriodChangeToAYearWithoutParametersWarnsAndGoesOn) {
   Told told;
   session->changePeriod("201103", told);
   EXPECT_EQ(told.said, std::vector<std::string>{"Database Year Not Defined !"});
@@ -253,7 +258,7 @@ TEST_F(SessionTest, PeriodChangeToAYearWithoutParametersWarnsAndGoesOn) {
   EXPECT_THROW(session->setPeriod("2010"), BusinessError);
 }
 
-TEST_F(SessionTest, MissingResidueLastColumnIsAddedOnOpening) {
+TEST_P(SessionTest, MissingResidueLastColumnIsAddedOnOpening) {
   store().execute("ALTER TABLE FASYS DROP COLUMN RESIDUE_LAST");
   auto has = [&] {
     for (const auto& c : store().columns("FASYS"))
@@ -266,7 +271,7 @@ TEST_F(SessionTest, MissingResidueLastColumnIsAddedOnOpening) {
   EXPECT_EQ(session->prepareCompany(), std::nullopt);
 }
 
-TEST_F(SessionTest, RightsDecideWhatTheControlCentreShows) {
+TEST_P(SessionTest, RightsDecideWhatTheControlCentreShows) {
   // MASTER: every button but the three always hidden, every menu item enabled, hidden
   // items still hidden, the two items tagged 999 as they were.
   auto m = controls();
@@ -324,7 +329,7 @@ TEST_F(SessionTest, RightsDecideWhatTheControlCentreShows) {
   EXPECT_TRUE(a["QuerySelection1"].enabled);
 }
 
-TEST_F(SessionTest, ViewOnlyUsersCannotChangeData) {
+TEST_P(SessionTest, ViewOnlyUsersCannotChangeData) {
   EXPECT_NO_THROW(session->requireWritable());
   UserContext u{"ANN"};
   u.viewData = "T";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/catalogue.h"
+#include "core/error.h"
 #include "support/cli_process.h"
 #include "support/company_fixture.h"
 #include "support/run.h"
@@ -72,6 +73,21 @@ TEST_P(WorkstationsTest, OneLoginPerUserAcrossWorkstationsAndLeaversCountDown) {
 
   const auto later = cli({"login", "-c", "ACME", "-u", "ANN", "-p", "pwANN"});
   EXPECT_EQ(later.code, 0) << later.err;
+}
+
+// The current-values run holds EMP_LVTX for itself: a second workstation cannot have it
+// until the first lets it go.
+TEST_P(WorkstationsTest, TheCurrentValuesRunLockIsOneWorkstationsAtATime) {
+  auto first = workstation();
+  auto second = workstation();
+  auto a = first->openCompany("ACME");
+  auto b = second->openCompany("ACME");
+  {
+    auto held = a.store->lockExclusive("EMP_LVTX");
+    EXPECT_THROW(b.store->lockExclusive("EMP_LVTX"), StoreError);
+  }
+  auto heldByB = b.store->lockExclusive("EMP_LVTX");
+  EXPECT_THROW(a.store->lockExclusive("EMP_LVTX"), StoreError);
 }
 
 }  // namespace
