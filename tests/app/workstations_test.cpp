@@ -2,6 +2,8 @@
 // held inside the company at a question of the command until the test answers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/catalogue.h"
 #include "core/error.h"
 #include "support/cli_process.h"
@@ -73,6 +75,32 @@ TEST_P(WorkstationsTest, OneLoginPerUserAcrossWorkstationsAndLeaversCountDown) {
 
   const auto later = cli({"login", "-c", "ACME", "-u", "ANN", "-p", "pwANN"});
   EXPECT_EQ(later.code, 0) << later.err;
+}
+
+// Two workstations that log in with one ID at the same moment: the lock is taken by one
+// statement, so exactly one of them gets in, whichever it is.
+TEST_P(WorkstationsTest, SimultaneousLoginsWithOneIdLetExactlyOneIn) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<testing::CliProcess>> pair;
+    for (int i = 0; i < 2; ++i)
+      pair.push_back(std::make_unique<testing::CliProcess>(std::vector<std::string>{
+          "--home", home().string(), "audit", "clear", "-c", "ACME", "-u", "ANN", "-p", "pwANN"}));
+    // Neither is answered before both have either got in or been turned away.
+    std::vector<bool> in;
+    for (auto& p : pair) in.push_back(p->waitFor("Clear Audit record ?"));
+    EXPECT_EQ(std::count(in.begin(), in.end(), true), 1) << "round " << round;
+    for (size_t i = 0; i < pair.size(); ++i) {
+      if (in[i]) {
+        pair[i]->answer("n");
+        EXPECT_EQ(pair[i]->finish(), 0) << pair[i]->output();
+      } else {
+        EXPECT_EQ(pair[i]->finish(), 1);
+        EXPECT_NE(pair[i]->output().find("User already logged in!"), std::string::npos)
+            << pair[i]->output();
+      }
+    }
+    EXPECT_EQ(openLogins(), 0);
+  }
 }
 
 // The current-values run holds EMP_LVTX for itself: a second workstation cannot have it
