@@ -55,6 +55,7 @@ void addPeriodCommands(CLI::App& app, Context& ctx);
 void addSqlCommand(CLI::App& app, Context& ctx);
 void addSecurityCommands(CLI::App& app, Context& ctx);
 void addSetupCommands(CLI::App& app, Context& ctx);
+void addAssetCommands(CLI::App& app, Context& ctx);
 void addDeprCommands(CLI::App& app, Context& ctx);
 
 // Logs in for a command: -u defaults to MASTER, the password to $ASSET8_PASSWORD, the

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   cli::addSqlCommand(app, ctx);
   cli::addSecurityCommands(app, ctx);
   cli::addSetupCommands(app, ctx);
+  cli::addAssetCommands(app, ctx);
   cli::addDeprCommands(app, ctx);
 
   try {

@@ -63,7 +63,8 @@ void openingBalance(db::Record& row, const db::Record& asset,
   const int year = calc.AllowanceYear();
   if (maximum < row.money("CA_ACC_ALLOWANCE")) {
     row.set("CA_ACC_ALLOWANCE", maximum);
-  } else if (year == 1) {
+  } else if (year <= 1) {
+    // Nothing is brought into the first year of claim, nor into a year before it.
     row.set("CA_ACC_ALLOWANCE", Money());
   } else if (previousYear) {
     row.set("CA_ACC_ALLOWANCE",
@@ -81,6 +82,11 @@ AllowanceFigures allowanceFigures(const db::Record& asset, const db::Record& row
   f.exhausted = calc.ClaimExhausted();
   const Money maximum = asset.money("CA_MAX_AMT");
   const Money brought = row.money("CA_ACC_ALLOWANCE");
+  if (f.year < 1) {
+    // A year before the claim starts claims nothing; the whole maximum is still to come.
+    f.writtenDownValue = maximum;
+    return f;
+  }
   f.initial = f.year == 1 ? calc.InitialAllowance() : Money();
   f.annual = maximum == brought ? Money() : calc.AnnualAllowance();
 

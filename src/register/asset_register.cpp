@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "engine/calculators.h"
 #include "engine/period_math.h"
+#include "engine/records.h"
 #include "engine/revtrans.h"
 #include "engine/rounding.h"
 #include "engine/schedule.h"
@@ -228,7 +229,7 @@ std::vector<engine::DeprRow> AssetRegister::depreciation(const AssetKey& key,
   auto where = keyOf(key, "ASSET_CODE", "DISPOSE_DATE", "DISPOSE_PERIOD");
   where.push_back(db::eq("YEAR", std::string(year)));
   store().each(db::Read{"DEPR", where, {"PERIOD"}}, [&](const db::Record& r) {
-    out.push_back(deprRow(r));
+    out.push_back(engine::deprRowOf(r));
     return true;
   });
   return out;
@@ -482,14 +483,14 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
     }
 
     // 13. The schedule: the working year, or every year from the start year.
-    const engine::CompanyParams company = companyParams(session_.fasys());
-    engine::AssetFigures figures = assetFigures(a);
+    const engine::CompanyParams company = engine::companyParamsOf(session_.fasys());
+    engine::AssetFigures figures = engine::assetFiguresOf(a);
     std::map<std::string, std::array<Money, 12>> adjustments;
     auto postOne = [&](const std::string& p) {
       const engine::YearPosting posting =
           engine::postYear(figures, {rows.depr(), rows.accDep(), rows.revTrans()}, company, p,
                            {edit.recalculate, accAdjDepColumn()});
-      rows.write(posting, accAdjDepColumn());
+      rows.write(posting);
       if (posting.firstPeriodDepAmt) {
         a.set("FIRST_PERIOD_DEP_AMT", *posting.firstPeriodDepAmt);
         figures.FIRST_PERIOD_DEP_AMT = *posting.firstPeriodDepAmt;

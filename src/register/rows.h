@@ -36,15 +36,6 @@ std::vector<db::Condition> keyOf(const AssetKey& key, std::string_view codeField
                                  std::string_view dateField = "DISPOSE_DATE",
                                  std::string_view periodField = {});
 
-// Records and engine rows.
-engine::AssetFigures assetFigures(const db::Record& asset);
-engine::DeprRow deprRow(const db::Record& r);
-void fillDepr(db::Record& r, const engine::DeprRow& row);
-engine::AccDepRow accDepRow(const db::Record& r);
-void fillAccDep(db::Record& r, const engine::AccDepRow& row, bool accAdjDepColumn);
-engine::RevTransRow revTransRow(const db::Record& r);
-engine::CompanyParams companyParams(const db::Record& fasys);
-
 // The DEPR, FAACCDEP and REVTRANS rows of one asset record, read once each and kept in
 // step with what is written, so that a rebuild of several years and the valuation after
 // it never read the tables again.
@@ -58,7 +49,7 @@ class ScheduleRows {
 
   // Writes one year's posting: the twelve DEPR rows (only those that changed), the
   // FAACCDEP row of the year, the stale row of the next year, the REVTRANS spreading.
-  void write(const engine::YearPosting& posting, bool accAdjDepColumn);
+  void write(const engine::YearPosting& posting);
   // Removes every DEPR and FAACCDEP row of the asset code and disposal date.
   void removeAll();
 
