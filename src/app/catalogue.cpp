@@ -266,7 +266,7 @@ void Catalogue::createOnServer(const std::string& code, const std::string& name,
   // is what a creation that died half way left.
   const std::string staging = std::string(server::kCreatingPrefix) + schema;
   db::PgStore::dropSchema(server_, staging);
-  bool renamed = false;
+  bool listed = false;
   try {
     // The template's own database is the source of the seed rows, so that a company
     // on the server starts with exactly what a company in a folder starts with.
@@ -276,16 +276,15 @@ void Catalogue::createOnServer(const std::string& code, const std::string& name,
                         std::string(db::company_template::kPassword));
     auto source = db::SqliteStore::open(unpacked.path() / db::company_template::kDatabaseFile,
                                         db::companySchema(), db::SqliteStore::Mode::ReadOnly);
-    {
-      auto company =
-          db::PgStore::open(server_, staging, db::companySchema(), db::PgStore::Mode::Create);
-      company->createSchemaTables();
-      server::copyRows(*source, *company);
-      initialiseCompany(*company, name, start, end);
-      company->execute("ALTER SCHEMA " + db::quoteIdent(staging) + " RENAME TO " +
-                       db::quoteIdent(schema));
-      renamed = true;
-    }
+    auto company =
+        db::PgStore::open(server_, staging, db::companySchema(), db::PgStore::Mode::Create);
+    company->createSchemaTables();
+    server::copyRows(*source, *company);
+    initialiseCompany(*company, name, start, end);
+
+    // The row goes in before the schema takes the company's name: should this
+    // workstation die in between, what stays is a row without a company, which the
+    // catalogue deletes without questions, never a company nobody can see.
     db::Record row = store_->newRecord("MCOMPANY");
     row.set("COMPANY_CODE", code);
     row.set("COMPANY_NAME", name);
@@ -296,10 +295,13 @@ void Catalogue::createOnServer(const std::string& code, const std::string& name,
     } catch (const KeyViolation&) {
       throw BusinessError("Company already exist");
     }
+    listed = true;
+    company->execute("ALTER SCHEMA " + db::quoteIdent(staging) + " RENAME TO " +
+                     db::quoteIdent(schema));
   } catch (...) {
     try {
+      if (listed) store_->removeWhere("MCOMPANY", {db::eq("COMPANY_CODE", code)});
       db::PgStore::dropSchema(server_, staging);
-      if (renamed) db::PgStore::dropSchema(server_, schema);
     } catch (const StoreError&) {
       // The server is gone; the first error is the one to tell.
     }
