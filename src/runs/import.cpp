@@ -1,0 +1,260 @@
+#include "runs/import.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "core/csv.h"
+#include "core/error.h"
+#include "core/text.h"
+#include "db/schema.h"
+#include "register/asset_register.h"
+#include "runs/texts.h"
+#include "setup/common.h"
+
+namespace asset8::runs {
+
+namespace {
+
+class TableSource final : public ImportSource {
+ public:
+  TableSource(std::string name, std::vector<std::string> fields,
+              std::vector<std::vector<db::Value>> rows)
+      : name_(std::move(name)), fields_(std::move(fields)), rows_(std::move(rows)) {}
+
+  const std::vector<std::string>& fields() const override { return fields_; }
+  std::int64_t rowCount() const override { return static_cast<std::int64_t>(rows_.size()); }
+  const std::vector<db::Value>& row(std::int64_t r) const override {
+    return rows_.at(static_cast<size_t>(r - 1));
+  }
+  std::string name() const override { return name_; }
+
+ private:
+  std::string name_;
+  std::vector<std::string> fields_;
+  std::vector<std::vector<db::Value>> rows_;
+};
+
+// The handle of an SQLite database, closed with the scope.
+struct SqliteHandle {
+  sqlite3* db = nullptr;
+  ~SqliteHandle() { sqlite3_close(db); }
+};
+struct StatementHandle {
+  sqlite3_stmt* st = nullptr;
+  ~StatementHandle() { sqlite3_finalize(st); }
+};
+
+bool isSqliteFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[16] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == 16 && std::string(head, 15) == "SQLite format 3";
+}
+
+SqliteHandle openReadOnly(const std::filesystem::path& file) {
+  SqliteHandle h;
+  if (sqlite3_open_v2(file.c_str(), &h.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    throw BusinessError("Cannot open " + file.string() + ": " +
+                        (h.db ? sqlite3_errmsg(h.db) : "out of memory"));
+  return h;
+}
+
+std::vector<std::string> tablesOf(sqlite3* db) {
+  StatementHandle s;
+  std::vector<std::string> out;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
+                         "name NOT LIKE 'sqlite_%' ORDER BY name",
+                         -1, &s.st, nullptr) != SQLITE_OK)
+    throw BusinessError(sqlite3_errmsg(db));
+  while (sqlite3_step(s.st) == SQLITE_ROW)
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
+  return out;
+}
+
+std::string quoted(const std::string& identifier) {
+  std::string out = "\"";
+  for (char c : identifier) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+db::Value columnValue(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return db::Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+      return db::Value(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+      return db::Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                   static_cast<size_t>(sqlite3_column_bytes(st, i))));
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+      return db::Value(db::Blob(p, p + sqlite3_column_bytes(st, i)));
+    }
+    default:
+      return db::Value();
+  }
+}
+
+// Where each source column goes: the ASSET field of the same name, or nowhere for the
+// row number the company assigns itself.
+std::vector<const db::FieldDef*> targetsOf(const ImportSource& source) {
+  const db::TableDef& asset = *db::companySchema().find("ASSET");
+  std::vector<const db::FieldDef*> out;
+  for (const std::string& name : source.fields()) {
+    const db::FieldDef* f = asset.field(text::trim(name));
+    if (!f)
+      throw BusinessError("Field " + name + " of " + source.name() + " is not a field of ASSET");
+    out.push_back(f->type == db::FieldType::AutoInc ? nullptr : f);
+  }
+  return out;
+}
+
+std::string rowText(std::int64_t r) {
+  return "Row " + std::to_string(r) + " of the source";
+}
+
+}  // namespace
+
+std::unique_ptr<ImportSource> openCsvSource(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw BusinessError("Cannot open " + file.string());
+  auto header = csv::readRecord(in);
+  if (!header) throw BusinessError(file.string() + " is empty");
+  if (!header->empty() && header->front().rfind("\xEF\xBB\xBF", 0) == 0)
+    header->front().erase(0, 3);
+  std::vector<std::vector<db::Value>> rows;
+  std::int64_t line = 1;
+  while (auto record = csv::readRecord(in)) {
+    ++line;
+    if (record->size() == 1 && record->front().empty()) continue;
+    if (record->size() != header->size())
+      throw BusinessError("Line " + std::to_string(line) + " of " + file.string() + " has " +
+                          std::to_string(record->size()) + " fields, the header " +
+                          std::to_string(header->size()));
+    std::vector<db::Value> values;
+    values.reserve(record->size());
+    for (std::string& v : *record) values.emplace_back(std::move(v));
+    rows.push_back(std::move(values));
+  }
+  return std::make_unique<TableSource>(file.filename().string(), std::move(*header),
+                                       std::move(rows));
+}
+
+std::unique_ptr<ImportSource> openSqliteSource(const std::filesystem::path& file,
+                                               const std::string& table) {
+  SqliteHandle h = openReadOnly(file);
+  const auto tables = tablesOf(h.db);
+  bool known = false;
+  for (const auto& t : tables) known = known || text::iequals(t, table);
+  if (!known) throw BusinessError(file.string() + " has no table " + table);
+  StatementHandle s;
+  const std::string sql = "SELECT * FROM " + quoted(table);
+  if (sqlite3_prepare_v2(h.db, sql.c_str(), -1, &s.st, nullptr) != SQLITE_OK)
+    throw BusinessError(sqlite3_errmsg(h.db));
+  std::vector<std::string> fields;
+  const int n = sqlite3_column_count(s.st);
+  for (int i = 0; i < n; ++i) fields.emplace_back(sqlite3_column_name(s.st, i));
+  std::vector<std::vector<db::Value>> rows;
+  int rc;
+  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    std::vector<db::Value> values;
+    values.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) values.push_back(columnValue(s.st, i));
+    rows.push_back(std::move(values));
+  }
+  if (rc != SQLITE_DONE) throw BusinessError(sqlite3_errmsg(h.db));
+  return std::make_unique<TableSource>(file.filename().string() + ":" + table, std::move(fields),
+                                       std::move(rows));
+}
+
+std::unique_ptr<ImportSource> openImportSource(const std::filesystem::path& file,
+                                               const std::string& table) {
+  if (!std::filesystem::exists(file)) throw BusinessError(file.string() + " does not exist");
+  if (!isSqliteFile(file)) {
+    if (!table.empty())
+      throw BusinessError(file.string() + " is not a database: it has no table " + table);
+    return openCsvSource(file);
+  }
+  if (!table.empty()) return openSqliteSource(file, table);
+  SqliteHandle h = openReadOnly(file);
+  const auto tables = tablesOf(h.db);
+  if (tables.size() != 1)
+    throw BusinessError(file.string() + " holds " + std::to_string(tables.size()) +
+                        " tables: name the one to import");
+  return openSqliteSource(file, tables.front());
+}
+
+ImportResult runImport(app::Session& session, Prompter& prompter, Progress& progress,
+                       const ImportSource& source, const ImportOptions& options) {
+  reg::AssetRegister assets(session, prompter, nullptr);
+  assets.requireAssetWritable();
+  const std::vector<const db::FieldDef*> targets = targetsOf(source);
+  if (options.limit < 0) throw BusinessError("The number of records cannot be negative.");
+
+  // The import goes on after as many source rows as the register holds, so that a run
+  // that stopped can be started again on the same source.
+  ImportResult result;
+  result.firstRow =
+      session.store().count("ASSET", {{"ASSET_NO", db::Condition::Op::Ne, db::Value("")}}) + 1;
+  const std::int64_t limit = options.limit == 0 ? source.rowCount() : options.limit;
+  const std::int64_t last = result.firstRow + limit - 1;
+  const std::int64_t end = std::min(last, source.rowCount());
+
+  progress.start(static_cast<long>(std::max<std::int64_t>(0, end - result.firstRow + 1)), {});
+  struct Finish {
+    Progress& p;
+    ~Finish() { p.finish(); }
+  } finish{progress};
+
+  for (std::int64_t r = result.firstRow; r <= end; ++r) {
+    const std::vector<db::Value>& values = source.row(r);
+    reg::AssetEdit edit = assets.startNew();
+    for (size_t i = 0; i < targets.size(); ++i) {
+      if (!targets[i]) continue;
+      try {
+        edit.row.set(targets[i]->name, setup::fieldValue(*targets[i], values[i]));
+      } catch (const std::exception& e) {
+        result.error = rowText(r) + ", field " + source.fields()[i] + ": " + e.what();
+        return result;
+      }
+    }
+    edit.recalculate = options.history;
+    progress.step(edit.row.str("ASSET_NO"));
+    try {
+      assets.save(edit, {reg::SaveCaller::Import});
+    } catch (const std::exception& e) {
+      result.error = rowText(r) + " (asset " + edit.row.str("ASSET_NO") + "): " + e.what();
+      return result;
+    }
+    ++result.imported;
+  }
+  return result;
+}
+
+std::optional<ImportResult> importData(app::Session& session, Prompter& prompter,
+                                       Progress& progress, const ImportSource& source) {
+  const std::optional<std::string> typed =
+      prompter.ask(texts::kNumberOfRecordsCaption, texts::kNumberOfRecordsPrompt);
+  std::int64_t limit = 0;
+  const std::string t = text::trim(typed.value_or(std::string()));
+  if (!t.empty()) {
+    errno = 0;
+    char* stop = nullptr;
+    const long long v = std::strtoll(t.c_str(), &stop, 10);
+    if (errno != 0 || stop != t.c_str() + t.size() || v < 0)
+      throw BusinessError("'" + t + "' is not a valid number of records");
+    limit = v;
+  }
+  if (!prompter.confirm(texts::kImportQuestion, MessageKind::Confirmation)) return std::nullopt;
+  const bool history = prompter.confirm(texts::kImportHistoryQuestion, MessageKind::Confirmation);
+  return runImport(session, prompter, progress, source, {limit, history});
+}
+
+}  // namespace asset8::runs

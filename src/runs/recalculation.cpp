@@ -1,0 +1,208 @@
+#include "runs/recalculation.h"
+
+#include <unordered_set>
+
+#include "core/error.h"
+#include "core/period.h"
+#include "core/text.h"
+#include "register/asset_register.h"
+#include "register/cost_centres.h"
+#include "runs/revaluation.h"
+#include "runs/texts.h"
+#include "security/audit.h"
+
+namespace asset8::runs {
+
+namespace {
+
+// The working period of the session for the length of the run, given back however the
+// run ends.
+class PeriodScope {
+ public:
+  explicit PeriodScope(app::Session& session) : session_(session), saved_(session.period()) {}
+  PeriodScope(const PeriodScope&) = delete;
+  PeriodScope& operator=(const PeriodScope&) = delete;
+  ~PeriodScope() {
+    if (session_.period() == saved_ || saved_.empty()) return;
+    try {
+      session_.setPeriod(saved_);
+    } catch (...) {
+      // The period was valid when the run began; a failed read of FASYS leaves the session
+      // on the row it had.
+    }
+  }
+
+ private:
+  app::Session& session_;
+  std::string saved_;
+};
+
+// The progress window closes however the run ends.
+class ProgressScope {
+ public:
+  ProgressScope(Progress& progress, long total, std::string_view text) : progress_(progress) {
+    progress_.start(total, text);
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+  ~ProgressScope() { progress_.finish(); }
+
+ private:
+  Progress& progress_;
+};
+
+struct Listed {
+  reg::AssetKey key;
+  std::string method;
+};
+
+// The run's list: every asset row with a number, in key order.
+std::vector<Listed> assetList(db::Store& store) {
+  const std::string sql =
+      "SELECT ASSET.ASSET_NO, ASSET.DISPOSE_DATE, ASSET.DISPOSE_PERIOD, ASSET.STD_METHOD FROM "
+      "\"ASSET.ADT\" ASSET WHERE (ASSET.ASSET_NO <> '') AND (NOT(ASSET.ASSET_NO IS NULL)) "
+      "ORDER BY ASSET.ASSET_NO, ASSET.DISPOSE_DATE, ASSET.DISPOSE_PERIOD";
+  db::ResultSet rs;
+  try {
+    rs = store.query(sql);
+  } catch (const StoreError& e) {
+    throw BusinessError(std::string(e.what()) + "\n" + sql);
+  }
+  std::vector<Listed> out;
+  out.reserve(rs.size());
+  for (size_t i = 0; i < rs.size(); ++i)
+    out.push_back({{rs.at(i, "ASSET_NO").toString(), rs.at(i, "DISPOSE_DATE").toDate(),
+                    rs.at(i, "DISPOSE_PERIOD").toString()},
+                   text::trim(rs.at(i, "STD_METHOD").toString())});
+  return out;
+}
+
+std::string codeAndDate(const std::string& code, Date date) {
+  return code + '\x1f' + std::to_string(date.serial());
+}
+
+// A new year starts its accumulated rows from nothing. The rows of the assets the run
+// recomputes go in each asset's own transaction, so that an asset the run does not reach
+// keeps its row; the others (non-capitalised assets, rows of no asset) go now.
+void purgeUnlisted(db::Store& store, const std::string& year, const std::vector<Listed>& list) {
+  std::unordered_set<std::string> recomputed;
+  for (const Listed& a : list)
+    if (a.method != "NC") recomputed.insert(codeAndDate(a.key.assetNo, a.key.disposeDate));
+  std::vector<db::Record> stale;
+  store.each(db::Read{"FAACCDEP", {db::eq("YEAR", year)}}, [&](const db::Record& r) {
+    if (!recomputed.count(codeAndDate(r.str("ASSET_CODE"), r.date("DISPOSE_DATE"))))
+      stale.push_back(r);
+    return true;
+  });
+  if (stale.empty()) return;
+  db::Transaction tx(store);
+  for (const db::Record& r : stale) store.remove(r);
+  tx.commit();
+}
+
+// The cost-centre split of the asset's first period on file, copied into every period of
+// the year: rows found are updated, missing ones appended.
+void copyCostCentres(db::Store& store, const reg::AssetKey& key, const std::string& year) {
+  reg::CostCentreRows rows(store, key);
+  if (rows.empty()) return;
+  const reg::SplitList split = rows.splitOf(rows.periods().front());
+  const int y = period::yearOf(year);
+  for (const reg::SplitEntry& entry : split)
+    for (int k = 1; k <= 12; ++k) rows.put(period::make(y, k), entry);
+}
+
+// A method other than the net-book one keeps no trace of a switch to it.
+void clearNetBook(db::Record& asset) {
+  for (const char* f : {"SLN_METHOD", "SLN_PERIOD", "SLN_BY"}) asset.set(f, std::string());
+  for (const char* f :
+       {"SLN_PURCHASE", "SLN_INSTALL", "SLN_RESIDUAL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
+    asset.set(f, Money());
+}
+
+// One asset, all or nothing: the purge of its accumulated row of a new year, its cost
+// centres of the year, the register's Edit and Save for the working year.
+void recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const std::string& year,
+                  bool newYear) {
+  db::Store& store = assets.store();
+  db::Transaction tx(store);
+  if (newYear) {
+    auto where = reg::keyOf(key, "ASSET_CODE");
+    where.push_back(db::eq("YEAR", year));
+    store.removeWhere("FAACCDEP", where);
+  }
+  copyCostCentres(store, key, year);
+  reg::AssetEdit edit = assets.startEdit(key);
+  edit.recalculate = false;
+  if (text::trim(edit.row.str("STD_METHOD")) != "SLN") clearNetBook(edit.row);
+  saveKeepingManualAmounts(assets, edit, reg::SaveCaller::RecalculateAll);
+  tx.commit();
+}
+
+}  // namespace
+
+std::string RecalculationResult::statusText() const {
+  return std::string(texts::kRecPrefix) + std::to_string(assetCount);
+}
+
+std::string recordOfText(std::int64_t n, std::int64_t count) {
+  return std::string(texts::kRecPrefix) + std::to_string(n) + std::string(texts::kRecOf) +
+         std::to_string(count);
+}
+
+AuditPause::AuditPause(app::Session& session)
+    : session_(session), saved_(session.setAuditFlag("N")) {}
+
+AuditPause::~AuditPause() {
+  session_.setAuditFlag(saved_);
+}
+
+RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, Progress& progress,
+                                     const RecalculationOptions& options) {
+  // The register reports to the run, not to the progress window the run shows.
+  reg::AssetRegister assets(session, prompter, nullptr);
+  // Every save would refuse a view-only user; refusing once, before a new year's rows are
+  // purged, keeps the company as it is.
+  assets.requireAssetWritable();
+  RecalculationResult result;
+  result.period = options.period.empty() ? session.period() : options.period;
+  if (!period::isWellFormed(result.period)) throw BusinessError("Invalid Period !");
+  const std::string year = result.period.substr(0, 4);
+  db::Store& store = session.store();
+  {
+    PeriodScope scope(session);
+    session.setPeriod(result.period);
+    const std::vector<Listed> list = assetList(store);
+    result.listed = static_cast<std::int64_t>(list.size());
+    if (options.newYear) purgeUnlisted(store, year, list);
+    ProgressScope shown(progress, static_cast<long>(list.size()), recordOfText(0, result.listed));
+    std::int64_t n = 0;
+    for (const Listed& a : list) {
+      progress.step(recordOfText(++n, result.listed));
+      if (a.method == "NC") {
+        ++result.skipped;
+        continue;
+      }
+      try {
+        recomputeOne(assets, a.key, year, options.newYear);
+        ++result.recalculated;
+      } catch (const std::exception& e) {
+        result.failed.push_back({a.key, e.what()});
+      }
+    }
+  }
+  result.assetCount = store.count("ASSET", {});
+  return result;
+}
+
+std::optional<RecalculationResult> recalculateCurrentPeriod(app::Session& session,
+                                                            Prompter& prompter,
+                                                            Progress& progress) {
+  reg::AssetRegister(session, prompter, nullptr).requireAssetWritable();
+  if (!prompter.confirm(texts::kRecalculateCurrentQuestion, MessageKind::Confirmation))
+    return std::nullopt;
+  security::logOperation(session, security::op::kRecalculateCurrentPeriod);
+  AuditPause pause(session);
+  return runRecalculation(session, prompter, progress, {session.period(), false});
+}
+
+}  // namespace asset8::runs
