@@ -74,16 +74,18 @@ double TFixedAsset::DepreciableBase() const {
 }
 
 std::string TFixedAsset::EndPeriod() const {
-  if (method == "SLY" || method == "SLN") {
+  // The method is compared as a view: against a literal that is a comparison of three
+  // characters, not a call.
+  const std::string_view m = method;
+  if (m == "SLY" || m == "SLN") {
     const int start = periodKey(startPeriod);
     if (start < 0) return {};
     const int life = truncFactor(factor);
     if (proRata) return addMonths(startPeriod, 12 * life - 1);
     return makePeriod(start / 100 + life - 1, 12);
   }
-  if (method == "SLP") return straightLinePercentEnd(startPeriod, proRata, factor);
-  if (method == "SLM" || method == "SNM" || method == "NC")
-    return addMonths(startPeriod, truncFactor(factor) - 1);
+  if (m == "SLP") return straightLinePercentEnd(startPeriod, proRata, factor);
+  if (m == "SLM" || m == "SNM" || m == "NC") return addMonths(startPeriod, truncFactor(factor) - 1);
   return {};
 }
 
@@ -129,7 +131,7 @@ double TFixedAssetStraightLineByYear::ProRataPeriodCharge(int k) {
   if (firstPeriodAmount != 0 && c == 0)
     lastCharge = firstPeriodAmount;
   else if (c >= 0)
-    lastCharge = MonthlyCharge();
+    lastCharge = monthlyFixed_ ? monthly_ : MonthlyCharge();
   else
     lastCharge = 0;
   return lastCharge;
@@ -161,8 +163,9 @@ double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   yearFixed_ = true;
   struct Release {
     bool& fixed;
-    ~Release() { fixed = false; }
-  } release{yearFixed_};
+    bool& monthlyFixed;
+    ~Release() { fixed = monthlyFixed = false; }
+  } release{yearFixed_, monthlyFixed_};
 
   revaluationMode = true;
   yearSpread = false;
@@ -176,6 +179,8 @@ double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   }
   revaluationMode = false;
   yearSpread = false;
+  monthly_ = MonthlyCharge();
+  monthlyFixed_ = true;
   for (int i = 1; i <= 12; ++i) {
     auto& row = table.cells[static_cast<size_t>(i)];
     row[1] = row[0] + PeriodCharge(i);
@@ -230,7 +235,8 @@ bool isClassMethod(std::string_view m) {
 }
 
 bool isNetBookAsset(const AssetFigures& a) {
-  return !trimmed(a.SLN_PERIOD).empty() || a.STD_METHOD == "SLN" || a.STD_METHOD == "SNM";
+  const std::string_view m = a.STD_METHOD;
+  return !trimmed(a.SLN_PERIOD).empty() || m == "SLN" || m == "SNM";
 }
 
 std::unique_ptr<TFixedAssetStraightLineByYear> makeCalculator(std::string_view method,
@@ -248,20 +254,25 @@ std::unique_ptr<TFixedAssetStraightLineByYear> loadCalculator(const AssetFigures
                                                               const CompanyParams& company,
                                                               std::string_view period) {
   auto calc = makeCalculator(a.STD_METHOD, a.ASSET_NO);
-  // A non-capitalised asset keeps its purchase cost out of depreciation.
-  calc->purchaseCost = a.STD_METHOD == "NC" ? 0.0 : a.PURCHASE_COST.toDouble();
-  calc->installCost = a.INSTALL_COST.toDouble();
-  calc->residual = a.RESIDUAL.toDouble();
-  calc->firstPeriodAmount = a.FIRST_PERIOD_DEP_AMT.toDouble();
-  calc->revaluationAmount = a.STD_REVALUE.toDouble();
-  calc->method = a.STD_METHOD;
-  calc->factor = a.DEP_FACTOR;
-  calc->proRata = a.STD_ISPRORATE_FULL == "P";
-  calc->currentPeriod = std::string(period);
-  calc->startPeriod = a.START_DEPR;
-  calc->revaluationStart = a.START_REV_DEP;
-  calc->residueLast = company.RESIDUE_LAST;
+  loadCalculator(*calc, a, company, period);
   return calc;
+}
+
+void loadCalculator(TFixedAsset& calc, const AssetFigures& a, const CompanyParams& company,
+                    std::string_view period) {
+  // A non-capitalised asset keeps its purchase cost out of depreciation.
+  calc.purchaseCost = std::string_view(a.STD_METHOD) == "NC" ? 0.0 : a.PURCHASE_COST.toDouble();
+  calc.installCost = a.INSTALL_COST.toDouble();
+  calc.residual = a.RESIDUAL.toDouble();
+  calc.firstPeriodAmount = a.FIRST_PERIOD_DEP_AMT.toDouble();
+  calc.revaluationAmount = a.STD_REVALUE.toDouble();
+  calc.method = a.STD_METHOD;
+  calc.factor = a.DEP_FACTOR;
+  calc.proRata = std::string_view(a.STD_ISPRORATE_FULL) == "P";
+  calc.currentPeriod = std::string(period);
+  calc.startPeriod = a.START_DEPR;
+  calc.revaluationStart = a.START_REV_DEP;
+  calc.residueLast = company.RESIDUE_LAST;
 }
 
 std::string endPeriodOf(std::string_view startDepr, bool proRata, double factor,

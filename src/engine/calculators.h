@@ -99,6 +99,10 @@ class TFixedAssetStraightLineByYear : public TFixedAsset {
   bool yearFixed_ = false;
   PeriodMark startMark_;
   int revaluationPeriods_ = 0;
+  // Nor does the monthly charge of the asset's own depreciation: it is worked out once
+  // per table, by the same operations, instead of once per period.
+  bool monthlyFixed_ = false;
+  double monthly_ = 0;
 };
 
 class TFixedAssetStraightLineByPercent : public TFixedAssetStraightLineByYear {
@@ -131,6 +135,9 @@ std::unique_ptr<TFixedAssetStraightLineByYear> makeCalculator(std::string_view m
 std::unique_ptr<TFixedAssetStraightLineByYear> loadCalculator(const AssetFigures& asset,
                                                               const CompanyParams& company,
                                                               std::string_view period);
+// The same filling of a calculator the caller holds (of the class of the asset's method).
+void loadCalculator(TFixedAsset& calc, const AssetFigures& asset, const CompanyParams& company,
+                    std::string_view period);
 
 // The last depreciation period alone (the asset's RETIRE_DATE): start period, convention,
 // factor and method on a plain fixed asset.

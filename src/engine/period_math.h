@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,29 +34,52 @@ inline bool notBefore(std::string_view a, std::string_view b) {
   return compareText(a, b) >= 0;
 }
 
-// yyyymm of a six-digit period, -1 for anything else. Unrolled: it runs for every row
-// a posting reads.
+// yyyymm of a six-digit period, -1 for anything else. A posting parses every row it reads,
+// so the digits are checked and combined a word at a time: each byte must lie in 0x30..0x39
+// (high half 3, and still 3 after adding 6), then neighbouring digits are paired by one
+// multiply and shift.
 inline int periodKey(std::string_view p) {
   if (p.size() != 6) return -1;
-  const unsigned d0 = static_cast<unsigned char>(p[0]) - 48u,
-                 d1 = static_cast<unsigned char>(p[1]) - 48u,
-                 d2 = static_cast<unsigned char>(p[2]) - 48u,
-                 d3 = static_cast<unsigned char>(p[3]) - 48u,
-                 d4 = static_cast<unsigned char>(p[4]) - 48u,
-                 d5 = static_cast<unsigned char>(p[5]) - 48u;
-  if ((d0 > 9) | (d1 > 9) | (d2 > 9) | (d3 > 9) | (d4 > 9) | (d5 > 9)) return -1;
-  return static_cast<int>(((d0 * 10 + d1) * 10 + d2) * 1000 + d3 * 100 + d4 * 10 + d5);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, p.data(), 6);
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0ull, zeros = 0x303030303030ull;
+    if ((x & high) != zeros || ((x + 0x060606060606ull) & high) != zeros) return -1;
+    const std::uint64_t d = x - zeros;
+    const std::uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF00FFull;
+    return static_cast<int>((pairs & 0xFF) * 10000 + ((pairs >> 16) & 0xFF) * 100 +
+                            ((pairs >> 32) & 0xFF));
+  } else {
+    const unsigned d0 = static_cast<unsigned char>(p[0]) - 48u,
+                   d1 = static_cast<unsigned char>(p[1]) - 48u,
+                   d2 = static_cast<unsigned char>(p[2]) - 48u,
+                   d3 = static_cast<unsigned char>(p[3]) - 48u,
+                   d4 = static_cast<unsigned char>(p[4]) - 48u,
+                   d5 = static_cast<unsigned char>(p[5]) - 48u;
+    if ((d0 > 9) | (d1 > 9) | (d2 > 9) | (d3 > 9) | (d4 > 9) | (d5 > 9)) return -1;
+    return static_cast<int>(((d0 * 10 + d1) * 10 + d2) * 1000 + d3 * 100 + d4 * 10 + d5);
+  }
 }
 
-// yyyy of a four-digit year, -1 for anything else.
+// yyyy of a four-digit year, -1 for anything else. The same word-wise reading.
 inline int yearKey(std::string_view y) {
   if (y.size() != 4) return -1;
-  const unsigned d0 = static_cast<unsigned char>(y[0]) - 48u,
-                 d1 = static_cast<unsigned char>(y[1]) - 48u,
-                 d2 = static_cast<unsigned char>(y[2]) - 48u,
-                 d3 = static_cast<unsigned char>(y[3]) - 48u;
-  if ((d0 > 9) | (d1 > 9) | (d2 > 9) | (d3 > 9)) return -1;
-  return static_cast<int>(d0 * 1000 + d1 * 100 + d2 * 10 + d3);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t x = 0;
+    std::memcpy(&x, y.data(), 4);
+    constexpr std::uint32_t high = 0xF0F0F0F0u, zeros = 0x30303030u;
+    if ((x & high) != zeros || ((x + 0x06060606u) & high) != zeros) return -1;
+    const std::uint32_t d = x - zeros;
+    const std::uint32_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FFu;
+    return static_cast<int>((pairs & 0xFF) * 100 + (pairs >> 16));
+  } else {
+    const unsigned d0 = static_cast<unsigned char>(y[0]) - 48u,
+                   d1 = static_cast<unsigned char>(y[1]) - 48u,
+                   d2 = static_cast<unsigned char>(y[2]) - 48u,
+                   d3 = static_cast<unsigned char>(y[3]) - 48u;
+    if ((d0 > 9) | (d1 > 9) | (d2 > 9) | (d3 > 9)) return -1;
+    return static_cast<int>(d0 * 1000 + d1 * 100 + d2 * 10 + d3);
+  }
 }
 
 // Year text followed by the two-digit period number.

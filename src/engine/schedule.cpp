@@ -21,8 +21,20 @@ std::string_view yearPart(std::string_view p) {
   return p.substr(0, 4);
 }
 
+// period::yearOf and period::numberOf, read inline from a six-digit period: they run for
+// every posting.
+int yearNumber(std::string_view p) {
+  const int key = periodKey(p);
+  return key >= 0 ? key / 100 : period::yearOf(p);
+}
+int periodNumber(std::string_view p) {
+  const int key = periodKey(p);
+  return key >= 0 ? key % 100 : period::numberOf(p);
+}
+
 std::string previousYear(std::string_view year) {
-  return yearText(period::yearOf(year) - 1);
+  const int y = yearKey(year);
+  return yearText((y >= 0 ? y : period::yearOf(year)) - 1);
 }
 
 const AccDepRow* accDepOf(std::span<const AccDepRow> rows, std::string_view year) {
@@ -131,8 +143,8 @@ struct Run {
 // Steps a and b of one period are done by the caller; this applies the end period, the
 // remaining amount, the disposal cut-off and the period's adjustment, and books T.
 // Returns the method's amount (before the adjustment).
-Money settlePeriod(Run& run, int k, Money amount, Money& remaining, const PeriodMark& end,
-                   bool nothingCharged) {
+[[gnu::always_inline]] inline Money settlePeriod(Run& run, int k, Money amount, Money& remaining,
+                                                 const PeriodMark& end, bool nothingCharged) {
   DeprRow& row = run.out.depr[static_cast<size_t>(k - 1)];
   const int toEnd = end.compare(k);
   if (nothingCharged || toEnd > 0) {
@@ -159,17 +171,18 @@ Money settlePeriod(Run& run, int k, Money amount, Money& remaining, const Period
   return amount;
 }
 
-void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
+void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc,
+                   Money& fpaPosted) {
   const AssetFigures& a = run.asset;
   YearPosting& out = run.out;
-  auto calc = loadCalculator(a, company, run.period);
+  loadCalculator(*calc, a, company, run.period);
 
   // Remaining amount at the start of the year.
-  Money base = a.INSTALL_COST + (a.STD_METHOD == "NC" ? Money() : a.PURCHASE_COST);
-  if (company.RESIDUE_LAST != "Y") base -= a.RESIDUAL;
+  Money base = a.INSTALL_COST + (same(a.STD_METHOD, "NC") ? Money() : a.PURCHASE_COST);
+  if (!same(company.RESIDUE_LAST, "Y")) base -= a.RESIDUAL;
   Money r =
       base + a.STD_REVALUE - out.broughtForward - out.openingAdjustment + out.priorAdjustments;
-  if (company.RESIDUE_LAST == "Y") r -= a.RESIDUAL;
+  if (same(company.RESIDUE_LAST, "Y")) r -= a.RESIDUAL;
   calc->remainingAmount = r.toDouble();
   out.remainingAtStart = r;
 
@@ -216,7 +229,7 @@ void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
   const int endYear = endKey >= 0 ? endKey / 100 : period::yearOf(end);
   const bool endInYear = !nothingCharged && endYear == y;
   const int taken =
-      nothingCharged ? 0 : (endYear == y ? period::numberOf(end) : (endYear > y ? 12 : 0));
+      nothingCharged ? 0 : (endYear == y ? periodNumber(end) : (endYear > y ? 12 : 0));
   int o = 0;
   if (taken > 0) {
     double d = 0;
@@ -227,7 +240,7 @@ void postClassYear(Run& run, const CompanyParams& company, Money& fpaPosted) {
     }
     const Money target = centsOf(d);
     const std::int64_t n = std::llabs(wholeCents(target - e));
-    const int m = y > period::yearOf(start) ? 1 : period::numberOf(start);
+    const int m = y > yearNumber(start) ? 1 : periodNumber(start);
     o = n != 0 ? static_cast<int>(n) + m - 1 : 0;
     if (e > target) {
       // A start period that carries the first-period amount keeps it (the posting books
@@ -319,7 +332,8 @@ void postNetBookYear(Run& run, Money revaluedBefore) {
 }
 
 // Row k of the year: a copy of the stored row, or a new row of the asset record.
-DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a, std::string_view year, int k) {
+[[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
+                                                std::string_view year, int k) {
   if (stored) return *stored;
   DeprRow row;
   row.ASSET_CODE = a.ASSET_NO;
@@ -347,8 +361,8 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
 
   const std::string year(yearPart(p));
-  const std::string lastYear = previousYear(year);
   const int y = yearKey(year);
+  const std::string lastYear = y >= 0 ? yearText(y - 1) : previousYear(year);
   const int startYear = yearKey(yearPart(a.START_DEPR));  // -1 without a start
   const int firstOfStartYear = startYear >= 0 ? startYear * 100 + 1 : -2;
 
@@ -408,15 +422,25 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
           out,
           adjustments,
           PeriodMark(year, p),
-          !disposePeriod.empty() && a.STD_ISPRORATE_FULL == "P",
+          !disposePeriod.empty() && same(a.STD_ISPRORATE_FULL, "P"),
           PeriodMark(year, disposePeriod)};
 
   if (out.netBook) {
     postNetBookYear(run, revaluedBefore);
-    out.removeNextYearAccDep = a.STD_METHOD == "SLN";
+    out.removeNextYearAccDep = same(a.STD_METHOD, "SLN");
   } else {
+    // The calculator of the method lives for this posting alone; it is kept on the stack.
     Money fpaPosted;
-    postClassYear(run, company, fpaPosted);
+    if (same(a.STD_METHOD, "SLY")) {
+      TFixedAssetStraightLineByYear calc;
+      postClassYear(run, company, &calc, fpaPosted);
+    } else if (same(a.STD_METHOD, "SLP")) {
+      TFixedAssetStraightLineByPercent calc;
+      postClassYear(run, company, &calc, fpaPosted);
+    } else {  // "SLM" and "NC", the only other class methods
+      TFixedAssetStraightLineByMonth calc;
+      postClassYear(run, company, &calc, fpaPosted);
+    }
     if (a.FIRST_PERIOD_DEP_AMT.isZero()) {
       const Money fixed = truncCents(fpaPosted);
       if (!fixed.isZero()) out.firstPeriodDepAmt = fixed;
@@ -432,7 +456,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     out.accDep.DISPOSE_DATE = a.DISPOSE_DATE;
     out.accDep.YEAR = year;
   }
-  if (!(a.STD_METHOD == "NC" && out.broughtForward <= Money()))
+  if (!(same(a.STD_METHOD, "NC") && out.broughtForward <= Money()))
     out.accDep.ACC_DEP = centRound(out.broughtForward);
   if (switches.accAdjDepColumn)
     out.accDep.ACC_ADJ_DEP = centRound(out.priorAdjustments + adjustments.total);

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/money.h"
+#include "engine/period_math.h"
 #include "engine/rounding.h"
 
 namespace asset8::engine {
@@ -45,6 +46,30 @@ TEST(Rounding, CentRoundOfMoneyIsTheSharedRoutine) {
   }
   EXPECT_EQ(truncCents(Money::fromDouble(0.29)), Money::fromCents(29));
   EXPECT_EQ(truncCents(Money::fromUnits(-2999)), Money::fromCents(-29));
+}
+
+TEST(PeriodKeys, WordWiseReadingAgreesWithDigitByDigit) {
+  // Every byte value in every position of a period and a year: a key only for digits.
+  auto reference = [](std::string_view s) {
+    int v = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return -1;
+      v = v * 10 + (c - '0');
+    }
+    return v;
+  };
+  for (const std::string base : {"201207", "999912", "000000", "2012", "0099"}) {
+    auto key = [&](const std::string& s) { return base.size() == 6 ? periodKey(s) : yearKey(s); };
+    ASSERT_EQ(key(base), reference(base)) << base;
+    for (size_t i = 0; i < base.size(); ++i)
+      for (int c = 0; c < 256; ++c) {
+        std::string s = base;
+        s[i] = static_cast<char>(c);
+        ASSERT_EQ(key(s), reference(s)) << base << " " << i << " " << c;
+      }
+  }
+  for (const char* bad : {"", "2012", "2012070", "20120"}) EXPECT_EQ(periodKey(bad), -1) << bad;
+  for (const char* bad : {"", "201", "20120"}) EXPECT_EQ(yearKey(bad), -1) << bad;
 }
 
 struct EndCase {
