@@ -1,0 +1,187 @@
+// The import run: where it starts, where it stops, what a bad value does.
+#include "runs/import.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "runs/texts.h"
+#include "runs_fixture.h"
+#include "support/temp_dir.h"
+
+namespace asset8::runs::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ImportTest : public RunsTest {
+ protected:
+  // A CSV file of `count` straight-line assets IM01, IM02, ... with an ID column the
+  // company numbers itself; `bad` replaces the cost of one row.
+  std::filesystem::path csvFile(int count, int badRow = 0, const std::string& bad = "") {
+    const auto file = dir / ("assets" + std::to_string(files++) + ".csv");
+    std::ofstream out(file);
+    out << "ASSET_NO,ASSET_NAME,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,"
+           "START_DEPR,ID\n";
+    for (int i = 1; i <= count; ++i) {
+      char no[8];
+      std::snprintf(no, sizeof no, "IM%02d", i);
+      out << no << ",\"Chair, " << i << "\",SLY,5,P," << (i == badRow ? bad : "6000") << ",201004,"
+          << 1000 + i << "\n";
+    }
+    return file;
+  }
+
+  ImportResult import(const std::filesystem::path& file, std::int64_t limit, bool history = false,
+                      const std::string& table = {}) {
+    const auto source = openImportSource(file, table);
+    return runImport(*session, prompter, progress, *source, {limit, history});
+  }
+
+  Strings numbers() {
+    Strings out;
+    for (const auto& r : store().read(db::Read{"ASSET", {}, {"ASSET_NO"}}))
+      out.push_back(r.str("ASSET_NO"));
+    return out;
+  }
+
+  asset8::testing::TempDir dir;
+  int files = 0;
+  RecordingProgress progress;
+};
+
+TEST_P(ImportTest, StartsAfterTheRowsTheRegisterHoldsAndStopsAtTheLimit) {
+  struct Case {
+    int held;
+    std::int64_t limit;
+    std::int64_t firstRow;
+    Strings imported;
+  };
+  const Case cases[] = {
+      {0, 5, 1, {"IM01", "IM02", "IM03", "IM04", "IM05"}},
+      {2, 0, 3, {"IM03", "IM04", "IM05", "IM06", "IM07", "IM08"}},
+      {8, 0, 9, {}},
+      {7, 5, 8, {"IM08"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    store().removeWhere("ASSET", {});
+    for (int i = 0; i < c.held; ++i) addSly("HELD" + std::to_string(i));
+    const ImportResult r = import(csvFile(8), c.limit);
+    EXPECT_TRUE(r.ok()) << r.error.value_or("");
+    EXPECT_EQ(r.firstRow, c.firstRow);
+    EXPECT_EQ(r.imported, static_cast<std::int64_t>(c.imported.size()));
+    Strings got;
+    for (const auto& no : numbers())
+      if (no.rfind("IM", 0) == 0) got.push_back(no);
+    EXPECT_EQ(got, c.imported);
+  }
+  // Each imported asset went through the save: its schedule, split and first movement.
+  const db::Record a = asset("IM08");
+  EXPECT_EQ(a.str("ASSET_NAME"), "Chair, 8");
+  EXPECT_EQ(a.str("RETIRE_DATE"), "201503");
+  EXPECT_NE(a.integer("ID"), 1008);
+  EXPECT_EQ(charges("IM08", "2010")[11], "100.00");
+  EXPECT_EQ(rowsOfYear("COSTCTR", "ASSET_CODE", "IM08", "2010"), 12);
+  EXPECT_EQ(rows("TRANSFER", {db::eq("ASSETS_CODE", "IM08")}), 1);
+}
+
+// A value that does not convert ends the run naming the row and the field; what was
+// imported stays, and the same import started again goes on from that row.
+TEST_P(ImportTest, ABadValueEndsTheRunAndTheNextRunGoesOn) {
+  ImportResult r = import(csvFile(6, 4, "12x"), 0);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.imported, 3);
+  EXPECT_NE(r.error->find("Row 4"), std::string::npos) << *r.error;
+  EXPECT_NE(r.error->find("PURCHASE_COST"), std::string::npos) << *r.error;
+  EXPECT_EQ(numbers(), (Strings{"IM01", "IM02", "IM03"}));
+
+  r = import(csvFile(6), 0);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.firstRow, 4);
+  EXPECT_EQ(numbers(), (Strings{"IM01", "IM02", "IM03", "IM04", "IM05", "IM06"}));
+
+  // A save that refuses ends the run the same way.
+  const auto again = dir / "again.csv";
+  std::ofstream(again) << "ASSET_NO,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL\n"
+                       << "IM01,SLY,5,P\nIM02,SLY,5,P\nIM03,SLY,5,P\nIM04,SLY,5,P\n"
+                       << "IM05,SLY,5,P\nIM06,SLY,5,P\nIM01,SLY,5,P\nIM08,SLY,5,P\n";
+  r = import(again, 0);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.imported, 0);
+  EXPECT_EQ(*r.error, "Row 7 of the source (asset IM01): Duplicated Asset Code !");
+
+  // A column that is no ASSET field stops it before anything is imported.
+  const auto file = dir / "colour.csv";
+  std::ofstream(file) << "ASSET_NO,COLOUR\nIMX,red\n";
+  EXPECT_EQ(refusal([&] { import(file, 0); }),
+            "Field COLOUR of colour.csv is not a field of ASSET");
+  std::ofstream(file) << "ASSET_NO,ASSET_NAME\nIMX\n";
+  EXPECT_EQ(refusal([&] { import(file, 0); }),
+            "Line 2 of " + file.string() + " has 1 fields, the header 2");
+}
+
+// An SQLite table as the source: its values convert by their stored types, and the
+// history switch posts every year from the start.
+TEST_P(ImportTest, TableOfAnSqliteDatabase) {
+  auto fasys = store().first(db::Read{"FASYS", {db::eq("YEAR", "2010")}}).value();
+  fasys.set("YEAR", "2011");
+  fasys.setRowId(0);
+  store().insert(fasys);
+  session->setPeriod("201106");
+  const auto file = dir / "source.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE other (x INTEGER);"
+                         "CREATE TABLE fixed (ASSET_NO TEXT, PURCHASE_COST INTEGER, INSTALL_COST "
+                         "REAL, DEP_FACTOR INTEGER, STD_METHOD TEXT, STD_ISPRORATE_FULL TEXT, "
+                         "START_DEPR TEXT, PURCHASE_DATE TEXT, QUANTITY INTEGER);"
+                         "INSERT INTO fixed VALUES ('DB1', 5999, 1.0, 5, 'SLY', 'P', '201004', "
+                         "'2010-04-15', 3);"
+                         "INSERT INTO fixed VALUES ('DB2', 1200, NULL, 1, 'SLY', 'P', '201101', "
+                         "'2011-01-10', 1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  EXPECT_NE(refusal([&] { import(file, 0); }).find("2 tables"), std::string::npos);
+  const ImportResult r = import(file, 0, true, "fixed");
+  ASSERT_TRUE(r.ok()) << *r.error;
+  EXPECT_EQ(r.imported, 2);
+  const db::Record a = asset("DB1");
+  EXPECT_EQ(a.money("TOTAL_COST"), M(6000));
+  EXPECT_EQ(a.date("PURCHASE_DATE"), Date::fromYmd(2010, 4, 15));
+  EXPECT_EQ(a.dbl("QUANTITY"), 3.0);
+  EXPECT_EQ(charges("DB1", "2010")[3], "100.00");
+  EXPECT_EQ(charges("DB1", "2011"), Strings(12, "100.00"));
+  EXPECT_EQ(accDep("DB1", "2011"), M(900));
+  EXPECT_EQ(charges("DB2", "2011")[0], "100.00");
+}
+
+TEST_P(ImportTest, ImportDataAsksTheLimitThenConfirms) {
+  const auto source = openImportSource(csvFile(8));
+  prompter.typed = {"3"};
+  prompter.answers = {false};
+  EXPECT_FALSE(importData(*session, prompter, progress, *source));
+  EXPECT_EQ(prompter.said, (Strings{std::string(texts::kNumberOfRecordsPrompt),
+                                    std::string(texts::kImportQuestion)}));
+  EXPECT_TRUE(numbers().empty());
+
+  prompter.typed = {"3"};
+  prompter.answers = {true, true};
+  const auto r = importData(*session, prompter, progress, *source);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->imported, 3);
+  EXPECT_TRUE(prompter.saidText(texts::kImportHistoryQuestion));
+
+  prompter.typed = {"three"};
+  EXPECT_EQ(refusal([&] { importData(*session, prompter, progress, *source); }),
+            "'three' is not a valid number of records");
+}
+
+ASSET8_ON_BOTH_BACKENDS(ImportTest);
+
+}  // namespace
+}  // namespace asset8::runs::testing
