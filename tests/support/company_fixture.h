@@ -15,15 +15,37 @@
 // Server runs are skipped, so the suite still runs on a machine without PostgreSQL;
 // scripts/test always provides the server.
 //
-// Notes for a fixture of your own built on this one:
-// - A SetUp() of yours calls CompanyFixture::SetUp() first and returns at once when
-//   IsSkipped() (GTEST_SKIP in a base SetUp only marks the test).
-// - Company codes need not be unique between tests: each test has its own folder and
-//   its own database.
-// - Tests of a behaviour that only one store has check serverMode(), or use a plain
-//   TEST_F on FolderCompanyFixture / a GTEST_SKIP.
-// - Open a second workstation with workstation(): its own catalogue, its own
-//   connections, the same installation.
+// Moving an existing fixture over (one made of a TempDir, a Catalogue and "ACME"):
+//   class CompanyTest : public testing::CompanyFixture {
+//    protected:
+//     void SetUp() override {
+//       CompanyFixture::SetUp();
+//       if (IsSkipped()) return;   // GTEST_SKIP in a base SetUp only marks the test
+//       connection = createCompany("ACME", "Acme Pte Ltd", {Date::fromYmd(2010, 1, 1), {}});
+//     }
+//     void TearDown() override {
+//       connection = {};            // anything holding a connection goes first
+//       CompanyFixture::TearDown();
+//     }
+//     app::CompanyConnection connection;
+//   };
+// then TEST_F -> TEST_P and one ASSET8_ON_BOTH_BACKENDS(Suite) per suite name (each
+// subclass of the fixture that names tests is a suite of its own).
+//
+// Rules of the road:
+// - home() is the installation folder, catalogue() its catalogue; use them in place of
+//   a TempDir and a Catalogue of your own.
+// - Change ORVEX.ini with writeIni(text), which keeps the server settings and reopens
+//   the catalogue; a test that writes the file itself drops them and ends up on
+//   company folders.
+// - Company codes need not be unique between tests: each test has its own folder and,
+//   on the server, its own database.
+// - A second workstation is workstation(): a catalogue with connections of its own on
+//   the same installation. Two processes: tests/support/cli_process.h.
+// - Behaviour that only one store has: check serverMode() (GTEST_SKIP otherwise), or
+//   use TEST_F on FolderCompanyFixture for what only company folders have.
+// - companyExists(code) and removeCompanyDatabase(code) look at and remove a company's
+//   folder or schema, whichever the store is.
 
 #include <gtest/gtest.h>
 
