@@ -276,7 +276,7 @@ void AssetRegister::postRow(db::Record& a, PostState& st) {
   // 3. Audit and the cost-centre split.
   if (st.inserting) {
     security::logOperation(session_, security::op::kInsertAsset, assetNo);
-  } else if (st.before) {
+  } else if (st.before && session_.audited()) {
     security::logUpdate(session_, security::op::kUpdateAsset, assetNo, a,
                         security::takeSnapshot(*st.before));
   }
@@ -318,7 +318,7 @@ void AssetRegister::postRow(db::Record& a, PostState& st) {
 
   if (st.inserting)
     store().insert(a);
-  else
+  else if (!st.before || a.values() != st.before->values())
     store().update(a);
 
   // After the post: a new asset's first movement row records where it starts.
@@ -500,8 +500,11 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
     };
     if (edit.recalculate) {
       if (startYearNo >= 0 && startYearNo <= workingYearNo) {
+        // The rebuild runs in the asset's start period and the session gets its working
+        // period back whatever happens. A rebuild of the working year alone stays in that
+        // year, whose parameters are the ones the session holds.
         WorkingPeriodScope scope(session_);
-        if (period::isWellFormed(start)) session_.setPeriod(start);
+        if (startYearNo < workingYearNo && period::isWellFormed(start)) session_.setPeriod(start);
         Stage years(progress_);
         years.start(workingYearNo - startYearNo + 1, texts::kProcessingDepreciation);
         const std::string month = workingPeriod.substr(4, 2);

@@ -22,6 +22,7 @@
 #include "core/prompter.h"
 #include "db/record.h"
 #include "db/store.h"
+#include "periods/calendar.h"
 #include "register/allowance.h"
 #include "register/rows.h"
 #include "register/valuation.h"
@@ -191,12 +192,16 @@ class AssetRegister {
   void applyCategory(AssetEdit& edit);
   void applyAllowanceDefaults(db::Record& row) const;
   std::optional<Money> exchangeRate(std::string_view currency) const;
+  // The start period of a date by the company's option (DEF_DEPR_PERIOD_OPT or
+  // DEF_REV_PERIOD_OPT), on the calendar as it was when the register first needed it.
+  std::string startPeriod(Date date, std::string_view optionField) const;
   bool accAdjDepColumn() const;
 
   app::Session& session_;
   Prompter& prompter_;
   Progress* progress_ = nullptr;
   mutable std::optional<bool> accAdjDepColumn_;
+  mutable std::optional<periods::Calendar> calendar_;
 };
 
 }  // namespace asset8::reg

@@ -76,7 +76,7 @@ AssetEdit AssetRegister::startNew() const {
   const std::optional<Money> rate = exchangeRate(a.str("ALT_CURR"));
   a.set("EXCHANGE_RATE", rate ? *rate : fasys.money("CURR_EXG_RATE"));
   a.set("PURCHASE_DATE", Date::today());
-  a.set("START_DEPR", periods::startDeprPeriod(store(), a, fasys, session_.dateRangeMapping()));
+  a.set("START_DEPR", startPeriod(a.date("PURCHASE_DATE"), "DEF_DEPR_PERIOD_OPT"));
   applyAllowanceDefaults(a);
   edit.inserting = true;
   edit.recalculate = true;
@@ -149,14 +149,12 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
     }
   } else if (field == "PURCHASE_DATE") {
     if (edit.inserting) {
-      a.set("START_DEPR",
-            periods::startDeprPeriod(store(), a, session_.fasys(), session_.dateRangeMapping()));
+      a.set("START_DEPR", startPeriod(a.date("PURCHASE_DATE"), "DEF_DEPR_PERIOD_OPT"));
       a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
     }
   } else if (field == "STD_REVALUE_DATE") {
     if (!a.isNull("STD_REVALUE_DATE"))
-      a.set("START_REV_DEP",
-            periods::startRevaluePeriod(store(), a, session_.fasys(), session_.dateRangeMapping()));
+      a.set("START_REV_DEP", startPeriod(a.date("STD_REVALUE_DATE"), "DEF_REV_PERIOD_OPT"));
   } else if (field == "CA_MAX_AMT") {
     if (a.money("CA_MAX_AMT") > a.money("PURCHASE_COST")) {
       prompter_.message(texts::kMaxAmount, MessageKind::Warning);
@@ -285,6 +283,13 @@ std::optional<Money> AssetRegister::exchangeRate(std::string_view currency) cons
       {db::Value(std::string(currency)), db::Value(session_.year()), db::Value(session_.period())});
   if (!row) return std::nullopt;
   return row->money("AMOUNT");
+}
+
+std::string AssetRegister::startPeriod(Date date, std::string_view optionField) const {
+  // A register serves one company for as long as it is open; its calendar is read once.
+  if (!calendar_) calendar_ = periods::Calendar::load(store());
+  return calendar_->startPeriodByOption(date, session_.fasys().str(optionField),
+                                        session_.dateRangeMapping());
 }
 
 bool AssetRegister::fetchExchangeRate(AssetEdit& edit) {

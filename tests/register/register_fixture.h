@@ -151,6 +151,52 @@ class RegisterTest : public ::testing::Test {
     return store().count(table, where);
   }
 
+  // Every row of the tables an asset save touches, as text: what "as before" compares.
+  std::vector<std::string> everything() {
+    std::vector<std::string> out;
+    for (const char* t : {"ASSET", "DEPR", "FAACCDEP", "CAP_ALLW", "COSTCTR", "TRANSFER",
+                          "MAINTAIN", "REVTRANS", "AUDITDET", "AUDITDTL", "CODE", "GRPCODE"}) {
+      store().each(db::Read{t}, [&](const db::Record& r) {
+        std::string line = std::string(t) + ":";
+        for (const auto& v : r.values()) line += v.display() + "|";
+        out.push_back(std::move(line));
+        return true;
+      });
+    }
+    return out;
+  }
+
+  // An ordinary user CLERK, audited, with the given view-only flag.
+  void asClerk(const std::string& viewData = "N") {
+    app::UserContext u;
+    u.id = "CLERK";
+    u.viewData = viewData;
+    u.audit = "T";
+    session->setUser(u);
+  }
+
+  void right(const std::string& menu, const std::string& write, const std::string& del = "Y") {
+    static int item = 0;
+    db::Record r = store().newRecord("PASSTBL");
+    r.set("ID", "CLERK");
+    r.set("CATEGORY", "TEST");
+    r.set("ITEMNO", ++item);
+    r.set("MENU", menu);
+    r.set("ACCESS", true);
+    r.set("WRITE_MODE", write);
+    r.set("DELETE_MODE", del);
+    store().insert(r);
+  }
+
+  std::vector<std::string> auditOperations() {
+    std::vector<std::string> out;
+    store().each(db::Read{"AUDITDET", {}, {"TRNNO"}}, [&](const db::Record& r) {
+      out.push_back(r.str("OPERATION") + " " + r.str("EMPCODE"));
+      return true;
+    });
+    return out;
+  }
+
   ::asset8::testing::TempDir home;
   std::unique_ptr<app::Catalogue> catalogue;
   app::CompanyConnection connection;
