@@ -121,10 +121,6 @@ int TFixedAssetStraightLineByYear::ComparePeriod(int k, std::string_view period)
   return PeriodMark(std::string_view(currentPeriod).substr(0, 4), period).compare(k);
 }
 
-int TFixedAssetStraightLineByYear::CompareToStart(int k) const {
-  return yearFixed_ ? startMark_.compare(k) : ComparePeriod(k, startPeriod);
-}
-
 double TFixedAssetStraightLineByYear::ProRataPeriodCharge(int k) {
   if (revaluationMode) return RevaluationCharge();
   const int c = CompareToStart(k);
@@ -269,7 +265,7 @@ void loadCalculator(TFixedAsset& calc, const AssetFigures& a, const CompanyParam
   calc.method = a.STD_METHOD;
   calc.factor = a.DEP_FACTOR;
   calc.proRata = std::string_view(a.STD_ISPRORATE_FULL) == "P";
-  calc.currentPeriod = std::string(period);
+  calc.currentPeriod.assign(period);
   calc.startPeriod = a.START_DEPR;
   calc.revaluationStart = a.START_REV_DEP;
   calc.residueLast = company.RESIDUE_LAST;

@@ -91,7 +91,9 @@ class TFixedAssetStraightLineByYear : public TFixedAsset {
   double RevaluationCharge() const;
   // Period k of the current year compared with a period: below, equal to or above 0.
   int ComparePeriod(int k, std::string_view period) const;
-  int CompareToStart(int k) const;
+  int CompareToStart(int k) const {
+    return yearFixed_ ? startMark_.compare(k) : ComparePeriod(k, startPeriod);
+  }
 
  private:
   // While a year table is built the start period and the end do not change; they are

@@ -13,22 +13,26 @@ bool hasNumericYear(std::string_view p) {
   return true;
 }
 
+// The digits are written into a buffer of fixed length first, so that the string is made
+// by one copy of a known size.
 std::string makePeriod(int year, int number) {
   if (year < 0 || year > 9999 || number < 0 || number > 99) return period::make(year, number);
-  std::string s(6, '0');
-  s[0] = static_cast<char>('0' + year / 1000);
-  s[1] = static_cast<char>('0' + year / 100 % 10);
-  s[2] = static_cast<char>('0' + year / 10 % 10);
-  s[3] = static_cast<char>('0' + year % 10);
-  s[4] = static_cast<char>('0' + number / 10);
-  s[5] = static_cast<char>('0' + number % 10);
-  return s;
+  const char s[6] = {
+      static_cast<char>('0' + year / 1000),    static_cast<char>('0' + year / 100 % 10),
+      static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10),
+      static_cast<char>('0' + number / 10),    static_cast<char>('0' + number % 10)};
+  return std::string(s, sizeof s);
 }
 
 std::string yearText(int year) {
-  std::string s = makePeriod(year, 0);
-  s.resize(s.size() - 2);
-  return s;
+  if (year < 0 || year > 9999) {
+    std::string s = period::make(year, 0);
+    s.resize(s.size() - 2);
+    return s;
+  }
+  const char s[4] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+                     static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10)};
+  return std::string(s, sizeof s);
 }
 
 std::string addMonths(std::string_view p, int n) {

@@ -20,7 +20,10 @@ inline std::int64_t roundedCents(double x) {
   // x x 100 + 0.5 away from zero; a value within half a hundredth below the next whole
   // number is lifted to it, as the routine's two-decimal text does (see roundToFast).
   const double y = x * 100.0 + (x >= 0 ? 0.5 : -0.5);
-  double t = std::trunc(y);
+  // Truncated by conversion, which is exact below 2^53 and cheaper than trunc on every
+  // processor; larger magnitudes (no asset has them) go through trunc.
+  double t =
+      y > -9.0e15 && y < 9.0e15 ? static_cast<double>(static_cast<std::int64_t>(y)) : std::trunc(y);
   if (y >= 0) {
     if (y - t > 0.995) t += 1.0;
   } else {

@@ -188,8 +188,8 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
 
   YearTable table;
   calc->BuildYearTable(1, table);
-  const std::string end = calc->EndPeriod();
-  out.endPeriod = end;
+  out.endPeriod = calc->EndPeriod();
+  const std::string& end = out.endPeriod;
   const std::string& start = a.START_DEPR;
   // A life that ends before it starts (a factor of 0, a life shorter than a period)
   // charges nothing; the end period's rule would book the whole cost before the start.
@@ -375,8 +375,8 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   for (const DeprRow& r : rows.depr) {
     const int ry = yearKey(r.YEAR);
     if (ry < 0) continue;
-    const int pk = periodKey(r.PERIOD);
     if (ry == y) {
+      const int pk = periodKey(r.PERIOD);
       if (pk >= 0 && pk / 100 == y) {
         const int k = pk % 100;
         if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)])
@@ -387,7 +387,8 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
       if (ry == y - 1) sumLastYear += r.AMOUNT;
       if (ry >= startYear) sumSinceStart += r.AMOUNT;
     }
-    if (!openingFound && ry == startYear && pk == firstOfStartYear) {
+    // The period is read only for the rows that can hold the opening adjustment.
+    if (!openingFound && ry == startYear && periodKey(r.PERIOD) == firstOfStartYear) {
       opening = r.AMT_ADJUST;
       openingFound = true;
     }
