@@ -23,7 +23,7 @@ std::int64_t percentUnits(double p) {
 }  // namespace
 
 CostAllocation::CostAllocation(app::Session& session, Prompter& prompter)
-    : session_(session), prompter_(prompter), period_(session.period()) {
+    : session_(session), prompter_(prompter), user_(session.userId()), period_(session.period()) {
   security::logOperation(session_, security::op::kCostAllocateLogIn);
 }
 
@@ -36,7 +36,7 @@ CostAllocation::~CostAllocation() {
 }
 
 std::vector<db::Condition> CostAllocation::mine() const {
-  return {db::eq("USER", session_.userId())};
+  return {db::eq("USER", user_)};
 }
 
 bool CostAllocation::readOnly() const {
@@ -83,7 +83,7 @@ void CostAllocation::loadGrid() {
   const reg::CostCentreRows rows(store, reg::AssetKey::of(*asset_));
   for (const reg::SplitEntry& e : rows.splitOf(period_)) {
     db::Record w = store.newRecord("WKCOST");
-    w.set("USER", session_.userId());
+    w.set("USER", user_);
     w.set("COST_CENTER", e.costCentre);
     w.set("PERCENT", e.percent);
     store.insert(w);
@@ -108,7 +108,7 @@ void CostAllocation::addRow(std::string_view costCentre, double percent) {
   if (!code.empty() && !setup::codeExists(session_.store(), "COS", code))
     throw BusinessError(std::string(setup::kInvalidCode));
   db::Record w = session_.store().newRecord("WKCOST");
-  w.set("USER", session_.userId());
+  w.set("USER", user_);
   w.set("COST_CENTER", code);
   w.set("PERCENT", percent);
   session_.store().insert(w);

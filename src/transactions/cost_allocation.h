@@ -87,6 +87,8 @@ class CostAllocation {
 
   app::Session& session_;
   Prompter& prompter_;
+  // The user who opened the screen: the grid's rows carry that ID.
+  std::string user_;
   std::string period_;
   std::optional<db::Record> asset_;
   bool allocateEnabled_ = false;
