@@ -10,7 +10,7 @@
 #include "app/catalogue.h"
 #include "app/session.h"
 #include "security/passwords.h"
-#include "support/temp_dir.h"
+#include "support/company_fixture.h"
 
 namespace asset8::security {
 
@@ -39,17 +39,22 @@ class ScriptedPrompter final : public Prompter {
 };
 
 // A company "ACME" made from the shipped template in a fresh installation, with its
-// first financial year 2010 (calendar year), and cheap password hashes.
-class CompanyTest : public ::testing::Test {
+// first financial year 2010 (calendar year), and cheap password hashes; on either store
+// (each suite of it says ASSET8_ON_BOTH_BACKENDS).
+class CompanyTest : public testing::CompanyFixture {
  protected:
   void SetUp() override {
+    CompanyFixture::SetUp();
+    if (IsSkipped()) return;
     setHashCost({1, 8 * 1024});
-    catalogue = std::make_unique<app::Catalogue>(app::Installation::open(home.path()));
-    catalogue->createCompany("ACME", "Acme Pte Ltd",
-                             {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    connection = catalogue->openCompany("ACME");
+    connection = createCompany("ACME", "Acme Pte Ltd",
+                               {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
   }
-  void TearDown() override { setHashCost(interactiveCost()); }
+  void TearDown() override {
+    connection = {};
+    setHashCost(interactiveCost());
+    CompanyFixture::TearDown();
+  }
 
   db::Store& store() { return *connection.store; }
 
@@ -89,8 +94,6 @@ class CompanyTest : public ::testing::Test {
     store().insert(r);
   }
 
-  testing::TempDir home;
-  std::unique_ptr<app::Catalogue> catalogue;
   app::CompanyConnection connection;
 };
 

@@ -1,7 +1,5 @@
 #include "security/login.h"
 
-#include <fstream>
-
 #include "company_fixture.h"
 #include "core/error.h"
 #include "security/passwords.h"
@@ -34,8 +32,9 @@ class LoginTest : public CompanyTest {
   app::UserContext lastUser;
   std::string lastPeriod;
 };
+ASSET8_ON_BOTH_BACKENDS(LoginTest);
 
-TEST_F(LoginTest, RefusalsCarryTheDialogsTexts) {
+TEST_P(LoginTest, RefusalsCarryTheDialogsTexts) {
   addUser("ANN", "secret");
   addUser("OLD", "secret");
   {
@@ -70,7 +69,7 @@ TEST_F(LoginTest, RefusalsCarryTheDialogsTexts) {
   EXPECT_EQ(user("ANN").str("LOCK"), "");
 }
 
-TEST_F(LoginTest, AcceptedUserGetsFlagsAndHerRowIsStamped) {
+TEST_P(LoginTest, AcceptedUserGetsFlagsAndHerRowIsStamped) {
   addUser("ANN", "secret");  // kept upper case; typed in any case
   db::Record r = user("ANN");
   r.set("VIEWDATA", "T");
@@ -99,7 +98,7 @@ TEST_F(LoginTest, AcceptedUserGetsFlagsAndHerRowIsStamped) {
   EXPECT_EQ(attempt("ANN", "secret", "201007", "ANN"), "");
 }
 
-TEST_F(LoginTest, LockKeepsAnIdOffASecondWorkstationButNotOffItsOwnDialog) {
+TEST_P(LoginTest, LockKeepsAnIdOffASecondWorkstationButNotOffItsOwnDialog) {
   addUser("ANN", "secret");
   addUser("BOB", "secret");
   ASSERT_EQ(attempt("ANN", "secret"), "");
@@ -112,7 +111,7 @@ TEST_F(LoginTest, LockKeepsAnIdOffASecondWorkstationButNotOffItsOwnDialog) {
   EXPECT_EQ(attempt("ANN", "secret"), "");
 }
 
-TEST_F(LoginTest, ExpiryDateIsInclusiveAndTheZeroDateNeverExpires) {
+TEST_P(LoginTest, ExpiryDateIsInclusiveAndTheZeroDateNeverExpires) {
   addUser("TODAY", "pw");
   addUser("NEVER", "pw");
   db::Record r = user("TODAY");
@@ -125,7 +124,7 @@ TEST_F(LoginTest, ExpiryDateIsInclusiveAndTheZeroDateNeverExpires) {
   EXPECT_EQ(attempt("NEVER", "pw"), "");
 }
 
-TEST_F(LoginTest, MasterOpensWithTheYearsPasswordWhichIsThenHashedInEveryRow) {
+TEST_P(LoginTest, MasterOpensWithTheYearsPasswordWhichIsThenHashedInEveryRow) {
   // A second financial year with the same (plain) master password.
   db::Record second = store().newRecord("FASYS");
   second.set("YEAR", "2011");
@@ -148,7 +147,7 @@ TEST_F(LoginTest, MasterOpensWithTheYearsPasswordWhichIsThenHashedInEveryRow) {
   EXPECT_EQ(attempt("MASTER", "9469", "201103"), "Invalid Password!");
 }
 
-TEST_F(LoginTest, ServiceAccountCanBeSwitchedOff) {
+TEST_P(LoginTest, ServiceAccountCanBeSwitchedOff) {
   EXPECT_EQ(attempt("GLIMBERT", "7342wqmz65"), "");
   EXPECT_EQ(lastUser.kind, app::UserKind::Service);
   EXPECT_EQ(lastUser.audit, "N");
@@ -159,14 +158,14 @@ TEST_F(LoginTest, ServiceAccountCanBeSwitchedOff) {
   EXPECT_EQ(attempt("GLIMBERT", "7342wqmz65", "201006", "", false), "Unauthorized user");
 }
 
-TEST_F(LoginTest, PeriodBoxDefaultsToTodayAndStepsAcrossYears) {
+TEST_P(LoginTest, PeriodBoxDefaultsToTodayAndStepsAcrossYears) {
   EXPECT_EQ(defaultLoginPeriod(store(), Date::fromYmd(2010, 3, 9)), "201003");
   EXPECT_EQ(stepPeriod("201012", +1), "201101");
   EXPECT_EQ(stepPeriod("201101", -1), "201012");
   EXPECT_EQ(stepPeriod("201005", 0), "201005");
 }
 
-TEST_F(LoginTest, OpenSessionEntersTheCompanyAndLeavingUndoesIt) {
+TEST_P(LoginTest, OpenSessionEntersTheCompanyAndLeavingUndoesIt) {
   addUser("ANN", "secret");
   db::Record f = *store().first(db::Read{"FASYS"});
   f.set("LOCKMTH", "201003");
@@ -175,8 +174,8 @@ TEST_F(LoginTest, OpenSessionEntersTheCompanyAndLeavingUndoesIt) {
     ScriptedPrompter p;
     LoginOptions o;
     o.prompter = &p;
-    app::Session s = openSession(*catalogue, "acme", {"ANN", "secret", "201006", ""}, o);
-    EXPECT_EQ(catalogue->find("ACME")->openLogins, 1);
+    app::Session s = openSession(catalogue(), "acme", {"ANN", "secret", "201006", ""}, o);
+    EXPECT_EQ(catalogue().find("ACME")->openLogins, 1);
     const auto status = s.statusTexts();
     EXPECT_EQ(status[0], "User:ANN");
     EXPECT_EQ(status[1], "Prd:201006 - Locked:201003");
@@ -184,14 +183,14 @@ TEST_F(LoginTest, OpenSessionEntersTheCompanyAndLeavingUndoesIt) {
     EXPECT_EQ(status[3], "Rec:0");
     EXPECT_EQ(user("ANN").str("LOCK"), "T");
   }
-  EXPECT_EQ(catalogue->find("ACME")->openLogins, 0);
+  EXPECT_EQ(catalogue().find("ACME")->openLogins, 0);
   EXPECT_EQ(user("ANN").str("LOCK"), "");
-  EXPECT_EQ(catalogue->find("ACME")->name, "Acme Pte Ltd");
+  EXPECT_EQ(catalogue().find("ACME")->name, "Acme Pte Ltd");
 }
 
-TEST_F(LoginTest, OpenSessionTakesTheServiceSwitchFromTheInstallation) {
-  { std::ofstream(home / "ORVEX.ini") << "[SETTING]\nSERVICEUSER=NO\n"; }
-  app::Catalogue switchedOff(app::Installation::open(home.path()));
+TEST_P(LoginTest, OpenSessionTakesTheServiceSwitchFromTheInstallation) {
+  writeIni("[SETTING]\nSERVICEUSER=NO\n");
+  app::Catalogue& switchedOff = catalogue();
   EXPECT_FALSE(switchedOff.installation().serviceUserEnabled());
   EXPECT_THROW(
       {

@@ -67,8 +67,9 @@ class PasswordDialogTest : public CompanyTest {
   ScriptedPrompter prompter;
   const Date today = Date::fromYmd(2010, 5, 31);
 };
+ASSET8_ON_BOTH_BACKENDS(PasswordDialogTest);
 
-TEST_F(PasswordDialogTest, UserChangeChecksOldAndConfirmationThenRestartsTheExpiry) {
+TEST_P(PasswordDialogTest, UserChangeChecksOldAndConfirmationThenRestartsTheExpiry) {
   addUser("ANN", "old");
   EXPECT_EQ(refusal([&] { changeUserPassword(store(), "ANN", "bad", "new", "new", today); }),
             "Invalid Password !");
@@ -89,7 +90,7 @@ TEST_F(PasswordDialogTest, UserChangeChecksOldAndConfirmationThenRestartsTheExpi
   EXPECT_EQ(r.date("EXPIRED_DATE"), Date::fromYmd(2010, 8, 31));
 }
 
-TEST_F(PasswordDialogTest, MasterChangeWritesEveryYearAndAcceptsTheServicePassword) {
+TEST_P(PasswordDialogTest, MasterChangeWritesEveryYearAndAcceptsTheServicePassword) {
   addSecondYear();
   EXPECT_EQ(
       refusal([&] { changeMasterPassword(store(), "bad", "n1", "n1", "2010", true, prompter); }),
@@ -113,7 +114,7 @@ TEST_F(PasswordDialogTest, MasterChangeWritesEveryYearAndAcceptsTheServicePasswo
   EXPECT_TRUE(verifyMasterPassword(store(), "n3", true));
 }
 
-TEST_F(PasswordDialogTest, ChangeFromLoginNeedsAnExistingUser) {
+TEST_P(PasswordDialogTest, ChangeFromLoginNeedsAnExistingUser) {
   EXPECT_EQ(refusal([&] {
               changePasswordFromLogin(store(), "NOBODY", "x", "y", "y", "2010", true, prompter);
             }),
@@ -122,7 +123,7 @@ TEST_F(PasswordDialogTest, ChangeFromLoginNeedsAnExistingUser) {
             "Master password has been changed ");
 }
 
-TEST_F(PasswordDialogTest, AskModeAllowsThreeAttempts) {
+TEST_P(PasswordDialogTest, AskModeAllowsThreeAttempts) {
   struct Case {
     std::vector<std::string> typed;
     bool serviceUser;
@@ -146,7 +147,7 @@ TEST_F(PasswordDialogTest, AskModeAllowsThreeAttempts) {
   }
 }
 
-TEST_F(PasswordDialogTest, ResetAsksFirst) {
+TEST_P(PasswordDialogTest, ResetAsksFirst) {
   addUser("ANN", "mine");
   prompter.answers = {false};
   EXPECT_FALSE(resetUserPassword(store(), "ANN", prompter));

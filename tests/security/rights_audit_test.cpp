@@ -16,8 +16,9 @@ std::string refusal(const std::function<void()>& f) {
 }
 
 class RightsTest : public CompanyTest {};
+ASSET8_ON_BOTH_BACKENDS(RightsTest);
 
-TEST_F(RightsTest, ModesAndUsersAsTheCheckReadsThem) {
+TEST_P(RightsTest, ModesAndUsersAsTheCheckReadsThem) {
   addRight("ANN", "AssetPeriod", true, "", "", 1);
   addRight("ANN", "GL_Account_setup", true, "Y", "Y", 2);
   addRight("ANN", "DefaultCategorySetup1", true, "N", "N", 3);
@@ -45,7 +46,7 @@ TEST_F(RightsTest, ModesAndUsersAsTheCheckReadsThem) {
         << c.user << " " << c.menu << " " << c.mode;
 }
 
-TEST_F(RightsTest, RefusalRaisesTheCaptionWithTheModesText) {
+TEST_P(RightsTest, RefusalRaisesTheCaptionWithTheModesText) {
   addRight("ANN", "AssetPeriod", true, "N", "N");
   EXPECT_EQ(refusal([&] { checkRight(store(), "ANN", "AssetPeriod", kWrite, true, "Period"); }),
             "Period Write Access Denied!");
@@ -80,8 +81,9 @@ class AuditTest : public CompanyTest {
     return a;
   }
 };
+ASSET8_ON_BOTH_BACKENDS(AuditTest);
 
-TEST_F(AuditTest, OnlyAuditedOrdinaryUsersLeaveATrail) {
+TEST_P(AuditTest, OnlyAuditedOrdinaryUsersLeaveATrail) {
   struct Case {
     std::string id;
     app::UserKind kind;
@@ -107,7 +109,7 @@ TEST_F(AuditTest, OnlyAuditedOrdinaryUsersLeaveATrail) {
   }
 }
 
-TEST_F(AuditTest, HeaderCarriesUserPeriodOperationAndAsset) {
+TEST_P(AuditTest, HeaderCarriesUserPeriodOperationAndAsset) {
   app::Session s = session("ANN", app::UserKind::Ordinary, "T");
   const auto trnno = logOperation(s, op::kInsertAsset, "A-001");
   ASSERT_TRUE(trnno);
@@ -122,7 +124,7 @@ TEST_F(AuditTest, HeaderCarriesUserPeriodOperationAndAsset) {
   EXPECT_TRUE(headers[0].time.starts_with(Date::today().toIso())) << headers[0].time;
 }
 
-TEST_F(AuditTest, ChangesGiveOneDetailPerChangedFieldAndNoneForAnUnchangedSave) {
+TEST_P(AuditTest, ChangesGiveOneDetailPerChangedFieldAndNoneForAnUnchangedSave) {
   app::Session s = session("ANN", app::UserKind::Ordinary, "T");
   db::Record a = asset("A1", "Lathe");
   store().insert(a);
@@ -151,7 +153,7 @@ TEST_F(AuditTest, ChangesGiveOneDetailPerChangedFieldAndNoneForAnUnchangedSave) 
   EXPECT_EQ(details.back().newValue, std::string(60, 'x'));
 }
 
-TEST_F(AuditTest, RangeIsOnTheCombinedKeyAndClearRemovesHeadersWithDetails) {
+TEST_P(AuditTest, RangeIsOnTheCombinedKeyAndClearRemovesHeadersWithDetails) {
   // Headers of three users on three days, written straight into the trail.
   std::int64_t n = 0;
   for (const std::string id : {"ANN", "BOB", "CID"}) {
@@ -198,7 +200,7 @@ TEST_F(AuditTest, RangeIsOnTheCombinedKeyAndClearRemovesHeadersWithDetails) {
   EXPECT_EQ(store().count("AUDITDTL", {}), 0);
 }
 
-TEST_F(AuditTest, DefaultRangeSpansThePassIdsOnToday) {
+TEST_P(AuditTest, DefaultRangeSpansThePassIdsOnToday) {
   addUser("BOB", "x");
   addUser("ANN", "x");
   const AuditRange r = defaultAuditRange(store(), Date::fromYmd(2010, 6, 9));

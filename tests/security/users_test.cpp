@@ -21,9 +21,14 @@ class UsersTest : public CompanyTest {
  protected:
   void SetUp() override {
     CompanyTest::SetUp();
+    if (IsSkipped()) return;
     master.emplace(store(), "ACME");
     master->setUser({"MASTER", app::UserKind::Master});
     master->setPeriod("201006");
+  }
+  void TearDown() override {
+    master.reset();
+    CompanyTest::TearDown();
   }
   const RightRow& row(const std::vector<RightRow>& rows, const std::string& menu) {
     for (const auto& r : rows)
@@ -34,8 +39,9 @@ class UsersTest : public CompanyTest {
   std::optional<app::Session> master;
   const Date today = Date::fromYmd(2010, 6, 15);
 };
+ASSET8_ON_BOTH_BACKENDS(UsersTest);
 
-TEST_F(UsersTest, WorkKeyIsTheFirstFreeAndHoldsTheOfferedFunctions) {
+TEST_P(UsersTest, WorkKeyIsTheFirstFreeAndHoldsTheOfferedFunctions) {
   // Functions that are never offered.
   for (auto [category, menu] : {std::pair{"999", "Hidden1"}, std::pair{"0063", "TimeClkSetup1"},
                                 std::pair{"0063", "TimeClkInterface1"}}) {
@@ -63,7 +69,7 @@ TEST_F(UsersTest, WorkKeyIsTheFirstFreeAndHoldsTheOfferedFunctions) {
   EXPECT_EQ(third.workKey(), "USER1");
 }
 
-TEST_F(UsersTest, NewUserHasTheDefaultsAndEveryRightButTheNotApplicableOnes) {
+TEST_P(UsersTest, NewUserHasTheDefaultsAndEveryRightButTheNotApplicableOnes) {
   UserMaintenance m(*master);
   const UserFields& u = m.create(today);
   EXPECT_EQ(u.query, "N");
@@ -88,7 +94,7 @@ TEST_F(UsersTest, NewUserHasTheDefaultsAndEveryRightButTheNotApplicableOnes) {
   EXPECT_EQ(refusal([&] { m.setRight("NoSuchMenu", true); }), "No function NoSuchMenu to grant.");
 }
 
-TEST_F(UsersTest, BuiltInIdsAreDeniedInAnyCase) {
+TEST_P(UsersTest, BuiltInIdsAreDeniedInAnyCase) {
   UserMaintenance m(*master);
   for (const std::string id : {"master", "MASTER", " Master ", "glimbert"}) {
     m.create(today);
@@ -98,7 +104,7 @@ TEST_F(UsersTest, BuiltInIdsAreDeniedInAnyCase) {
   EXPECT_EQ(store().count("PASS", {}), 0);
 }
 
-TEST_F(UsersTest, SavedRightsAreWhatTheCheckAndTheControlsRead) {
+TEST_P(UsersTest, SavedRightsAreWhatTheCheckAndTheControlsRead) {
   {
     UserMaintenance m(*master);
     m.create(today);
@@ -135,7 +141,7 @@ TEST_F(UsersTest, SavedRightsAreWhatTheCheckAndTheControlsRead) {
   EXPECT_TRUE(row(rows, "QuerySelection1").access);
 }
 
-TEST_F(UsersTest, LoadingAUserDoesNotShowTheRightsOfTheOneLoadedBefore) {
+TEST_P(UsersTest, LoadingAUserDoesNotShowTheRightsOfTheOneLoadedBefore) {
   UserMaintenance m(*master);
   m.create(today);
   m.fields().id = "ANN";
@@ -148,7 +154,7 @@ TEST_F(UsersTest, LoadingAUserDoesNotShowTheRightsOfTheOneLoadedBefore) {
   EXPECT_EQ(row(m.rights(), "AssetPeriod").writeMode, "");
 }
 
-TEST_F(UsersTest, RenewPeriodMovesTheExpiryAndNewUsersGetTheResetPassword) {
+TEST_P(UsersTest, RenewPeriodMovesTheExpiryAndNewUsersGetTheResetPassword) {
   UserMaintenance m(*master);
   m.create(Date::fromYmd(2010, 1, 31));
   m.fields().id = "CID";
@@ -161,7 +167,7 @@ TEST_F(UsersTest, RenewPeriodMovesTheExpiryAndNewUsersGetTheResetPassword) {
   EXPECT_TRUE(verifyPassword(u.str("PASSWORD"), "9468"));
 }
 
-TEST_F(UsersTest, DeleteTakesRightsAndPresetQueryAlong) {
+TEST_P(UsersTest, DeleteTakesRightsAndPresetQueryAlong) {
   addUser("ANN", "pw");
   addRight("ANN", "AssetPeriod", true, "Y", "Y");
   db::Record hd = store().newRecord("PQUERYHD");
@@ -187,7 +193,7 @@ TEST_F(UsersTest, DeleteTakesRightsAndPresetQueryAlong) {
   EXPECT_EQ(store().count("PASSTBL", {db::eq("ID", "BOB")}), 1);
 }
 
-TEST_F(UsersTest, RenamedUserTakesPresetQueryAndLeavesNoRightsBehind) {
+TEST_P(UsersTest, RenamedUserTakesPresetQueryAndLeavesNoRightsBehind) {
   addUser("ANN", "pw");
   db::Record line = store().newRecord("PQUERY");
   line.set("CODE", "ANN");
@@ -208,7 +214,7 @@ TEST_F(UsersTest, RenamedUserTakesPresetQueryAndLeavesNoRightsBehind) {
   EXPECT_FALSE(checkRight(store(), "ANNE", "AssetPeriod", kWrite));
 }
 
-TEST_F(UsersTest, ClosingRefreshesTheLoggedInUsersFlags) {
+TEST_P(UsersTest, ClosingRefreshesTheLoggedInUsersFlags) {
   addUser("ANN", "pw");
   app::Session ann(store(), "ACME");
   ann.setUser({"ANN"});
@@ -229,7 +235,7 @@ TEST_F(UsersTest, ClosingRefreshesTheLoggedInUsersFlags) {
 
 // No table of the company holds a password as it was typed, after any of the
 // operations that set one.
-TEST_F(UsersTest, NoPasswordIsStoredInPlainText) {
+TEST_P(UsersTest, NoPasswordIsStoredInPlainText) {
   const std::vector<std::string> typed = {"9468", "Alpha-one", "Bravo-two", "Charlie3", "mst-x1"};
   addUser("OLD", "Alpha-one");  // as an older version left it
   {
