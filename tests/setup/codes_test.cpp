@@ -8,8 +8,9 @@ namespace asset8::setup {
 namespace {
 
 using CodesTest = SetupTest;
+ASSET8_ON_BOTH_BACKENDS(CodesTest);
 
-TEST_F(CodesTest, AddsEditsAndListsTheCodesOfOneCategory) {
+TEST_P(CodesTest, AddsEditsAndListsTheCodesOfOneCategory) {
   CodeList departments(*session, "DEP");
   EXPECT_EQ(departments.title(), "Department  Code Maintenance");
   departments.add("D2", "Finance");
@@ -41,7 +42,7 @@ TEST_F(CodesTest, AddsEditsAndListsTheCodesOfOneCategory) {
 }
 
 // The in-use test of each category, against an asset that never moved and one that did.
-TEST_F(CodesTest, InUseTestsCountTheAssetsTheirCategoryNames) {
+TEST_P(CodesTest, InUseTestsCountTheAssetsTheirCategoryNames) {
   struct Case {
     const char* category;
     const char* field;
@@ -76,7 +77,7 @@ TEST_F(CodesTest, InUseTestsCountTheAssetsTheirCategoryNames) {
   EXPECT_EQ(rows("ASSET"), 22);
 }
 
-TEST_F(CodesTest, NoneIsNeverDeletedWhateverTheRights) {
+TEST_P(CodesTest, NoneIsNeverDeletedWhateverTheRights) {
   code("SUP", "NONE");
   CodeList suppliers(*session, "SUP");
   prompter.answers = {true, true};
@@ -92,7 +93,7 @@ TEST_F(CodesTest, NoneIsNeverDeletedWhateverTheRights) {
   EXPECT_TRUE(suppliers.find("NONE") && groups.find("NONE"));
 }
 
-TEST_F(CodesTest, DeleteAsksFirstAndChecksTheDeleteRight) {
+TEST_P(CodesTest, DeleteAsksFirstAndChecksTheDeleteRight) {
   code("LOC", "L1");
   code("LOC", "L2");
   CodeList locations(*session, "LOC");
@@ -114,7 +115,7 @@ TEST_F(CodesTest, DeleteAsksFirstAndChecksTheDeleteRight) {
   EXPECT_TRUE(locations.find("L2"));
 }
 
-TEST_F(CodesTest, WriteRightAndViewOnlyMakeTheListReadOnly) {
+TEST_P(CodesTest, WriteRightAndViewOnlyMakeTheListReadOnly) {
   code("CAT", "C1");
   CodeList categories(*session, "CAT");
   EXPECT_FALSE(categories.readOnly());
@@ -136,7 +137,7 @@ TEST_F(CodesTest, WriteRightAndViewOnlyMakeTheListReadOnly) {
 }
 
 // Quotes and SQL in a code are data: stored, found and counted as they are typed.
-TEST_F(CodesTest, CodesHoldingQuotesOrSqlAreJustText) {
+TEST_P(CodesTest, CodesHoldingQuotesOrSqlAreJustText) {
   const std::vector<std::string> hostile = {"O'BRIEN", "X' OR '1", "';DROP--", "\"Q\"", "%_\\"};
   CodeList suppliers(*session, "SUP");
   for (const auto& c : hostile) suppliers.add(c, "desc of " + c);
@@ -165,7 +166,7 @@ TEST_F(CodesTest, CodesHoldingQuotesOrSqlAreJustText) {
             "(ASSET.\"SUPPLIER\"=:CODE)");
 }
 
-TEST_F(CodesTest, ListsNoScreenKeepsAreReadOnly) {
+TEST_P(CodesTest, ListsNoScreenKeepsAreReadOnly) {
   code("GLA", "1000");
   CodeList glAccounts(*session, "GLA");
   EXPECT_TRUE(glAccounts.readOnly());
@@ -174,7 +175,7 @@ TEST_F(CodesTest, ListsNoScreenKeepsAreReadOnly) {
   EXPECT_THROW(CodeList(*session, "XYZ"), std::invalid_argument);
 }
 
-TEST_F(CodesTest, GroupDefaultsNameCodesThatExist) {
+TEST_P(CodesTest, GroupDefaultsNameCodesThatExist) {
   code("CAT", "C1");
   code("LOC", "L1");
   code("DEP", "D1");
@@ -202,7 +203,7 @@ TEST_F(CodesTest, GroupDefaultsNameCodesThatExist) {
   EXPECT_EQ(groups.find("G1")->str("COST_CTR"), "");
 }
 
-TEST_F(CodesTest, GroupsInUseStayAndEachScreenChecksItsOwnRight) {
+TEST_P(CodesTest, GroupsInUseStayAndEachScreenChecksItsOwnRight) {
   GroupCodes list(*session, GroupCodes::Screen::List);
   list.add("G1", "Used");
   list.add("G2", "Free");
@@ -227,7 +228,7 @@ TEST_F(CodesTest, GroupsInUseStayAndEachScreenChecksItsOwnRight) {
   EXPECT_EQ(rows("GRPCODE"), 1);
 }
 
-TEST_F(CodesTest, OpeningAScreenIsLoggedForAuditedUsersOnly) {
+TEST_P(CodesTest, OpeningAScreenIsLoggedForAuditedUsersOnly) {
   auto operations = [&] {
     std::vector<std::string> out;
     for (const auto& r : store().read(db::Read{"AUDITDET", {}, {"TRNNO"}, {}}))

@@ -10,8 +10,9 @@ namespace asset8::setup {
 namespace {
 
 using LedgerDefaultsTest = SetupTest;
+ASSET8_ON_BOTH_BACKENDS(LedgerDefaultsTest);
 
-TEST_F(LedgerDefaultsTest, GlAccountsTakeProfitOrBalance) {
+TEST_P(LedgerDefaultsTest, GlAccountsTakeProfitOrBalance) {
   GlAccounts gl(*session);
   gl.add({{"GLCODE", db::Value("1000-00")},
           {"DESC", db::Value("Plant")},
@@ -32,7 +33,7 @@ TEST_F(LedgerDefaultsTest, GlAccountsTakeProfitOrBalance) {
   EXPECT_EQ(rows("GLCODE"), 2);
 }
 
-TEST_F(LedgerDefaultsTest, NatureMapsToAnExistingGlAccount) {
+TEST_P(LedgerDefaultsTest, NatureMapsToAnExistingGlAccount) {
   code("NTR", "N1");
   glCode("1000-00");
   glCode("1234567890-1234567890-123");  // longer than the mapping's GL field
@@ -68,7 +69,7 @@ TEST_F(LedgerDefaultsTest, NatureMapsToAnExistingGlAccount) {
   EXPECT_EQ(refusal([&] { mapping.removeRow("N1"); }), "Mapping Delete Access Denied!");
 }
 
-TEST_F(LedgerDefaultsTest, CategoryDefaultsCheckCategoryMethodAndConvention) {
+TEST_P(LedgerDefaultsTest, CategoryDefaultsCheckCategoryMethodAndConvention) {
   code("CAT", "COMP", "Computers");
   CategoryDefaults defaults(*session);
   auto row = [](const char* cat, const char* method, const char* by) {
@@ -104,7 +105,7 @@ TEST_F(LedgerDefaultsTest, CategoryDefaultsCheckCategoryMethodAndConvention) {
   EXPECT_EQ(rows("CATDEF"), 1);
 }
 
-TEST_F(LedgerDefaultsTest, CapitalDefaultsTieTheInitialPercentToTheMethod) {
+TEST_P(LedgerDefaultsTest, CapitalDefaultsTieTheInitialPercentToTheMethod) {
   code("CAT", "COMP");
   CapitalDefaults defaults(*session);
   struct Case {
@@ -155,7 +156,7 @@ TEST_F(LedgerDefaultsTest, CapitalDefaultsTieTheInitialPercentToTheMethod) {
 }
 
 // Every reference-data grid refuses a view-only user and leaves its table as it was.
-TEST_F(LedgerDefaultsTest, ViewOnlyUsersChangeNothing) {
+TEST_P(LedgerDefaultsTest, ViewOnlyUsersChangeNothing) {
   code("CAT", "COMP");
   code("NTR", "N1");
   glCode("1000-00");

@@ -24,8 +24,9 @@ class ParametersTest : public SetupTest {
         ->money("AMOUNT");
   }
 };
+ASSET8_ON_BOTH_BACKENDS(ParametersTest);
 
-TEST_F(ParametersTest, SavesTheWorkingYearsRowOnly) {
+TEST_P(ParametersTest, SavesTheWorkingYearsRowOnly) {
   addYear2011();
   code("CUR", "USD");
   CompanyParameters params(*session);
@@ -53,7 +54,7 @@ TEST_F(ParametersTest, SavesTheWorkingYearsRowOnly) {
   EXPECT_FALSE(CompanyParameters::initialPercentEnabled("F"));
 }
 
-TEST_F(ParametersTest, RefusesValuesTheScreenDoesNotOffer) {
+TEST_P(ParametersTest, RefusesValuesTheScreenDoesNotOffer) {
   struct Case {
     const char* field;
     const char* value;
@@ -84,7 +85,7 @@ TEST_F(ParametersTest, RefusesValuesTheScreenDoesNotOffer) {
   EXPECT_THROW(params.save({{"DEP_FACTOR", db::Value("ten")}}), std::invalid_argument);
 }
 
-TEST_F(ParametersTest, ClosingSetsTheStandardCurrencyRateToOneEverywhere) {
+TEST_P(ParametersTest, ClosingSetsTheStandardCurrencyRateToOneEverywhere) {
   code("CUR", "SGD");
   code("CUR", "USD");
   ExchangeRates rates(*session);
@@ -104,13 +105,13 @@ TEST_F(ParametersTest, ClosingSetsTheStandardCurrencyRateToOneEverywhere) {
   EXPECT_EQ(rateOf("USD", "201001"), Money::fromCents(100));
 }
 
-TEST_F(ParametersTest, WithoutCurrencyCodesTheScreenClosesAsItIs) {
+TEST_P(ParametersTest, WithoutCurrencyCodesTheScreenClosesAsItIs) {
   CompanyParameters params(*session);
   params.save({{"STD_CURRENCY", db::Value("")}});
   EXPECT_EQ(refusal([&] { params.close(); }), "");
 }
 
-TEST_F(ParametersTest, ViewOnlyUsersAndUsersWithoutTheRightChangeNothing) {
+TEST_P(ParametersTest, ViewOnlyUsersAndUsersWithoutTheRightChangeNothing) {
   code("CUR", "SGD");
   ExchangeRates(*session).setRates("SGD", {{"201001", Money::fromCents(135)}});
   asClerk("T");
@@ -132,7 +133,7 @@ TEST_F(ParametersTest, ViewOnlyUsersAndUsersWithoutTheRightChangeNothing) {
   EXPECT_EQ(params.row().str("COMPANY"), "Acme Pte Ltd");
 }
 
-TEST_F(ParametersTest, AYearWithoutParametersIsRefused) {
+TEST_P(ParametersTest, AYearWithoutParametersIsRefused) {
   session->setPeriod("201203");
   CompanyParameters params(*session);
   EXPECT_EQ(refusal([&] {

@@ -8,7 +8,9 @@ namespace asset8::setup {
 namespace {
 
 using RatesTest = SetupTest;
+ASSET8_ON_BOTH_BACKENDS(RatesTest);
 using CaptionsTest = SetupTest;
+ASSET8_ON_BOTH_BACKENDS(CaptionsTest);
 
 std::vector<std::string> periodsOf(const std::vector<Rate>& rates) {
   std::vector<std::string> out;
@@ -16,7 +18,7 @@ std::vector<std::string> periodsOf(const std::vector<Rate>& rates) {
   return out;
 }
 
-TEST_F(RatesTest, ACurrencyGetsTheTwelvePeriodsOfAYearOnce) {
+TEST_P(RatesTest, ACurrencyGetsTheTwelvePeriodsOfAYearOnce) {
   code("CUR", "USD");
   ExchangeRates rates(*session);
   auto shown = rates.choose("USD");
@@ -37,7 +39,7 @@ TEST_F(RatesTest, ACurrencyGetsTheTwelvePeriodsOfAYearOnce) {
   EXPECT_EQ(refusal([&] { rates.choose("XYZ"); }), "Invalid Code !");
 }
 
-TEST_F(RatesTest, PeriodsMustBeSixDigits) {
+TEST_P(RatesTest, PeriodsMustBeSixDigits) {
   code("CUR", "USD");
   ExchangeRates rates(*session);
   for (const char* bad : {"20101", "2010011", "2010AB", ""}) {
@@ -58,7 +60,7 @@ TEST_F(RatesTest, PeriodsMustBeSixDigits) {
   EXPECT_EQ(rows("EX_RATE", {db::eq("YEAR", "2012")}), 12);
 }
 
-TEST_F(RatesTest, ReadOnlyScreensShowThePeriodsButStoreNothing) {
+TEST_P(RatesTest, ReadOnlyScreensShowThePeriodsButStoreNothing) {
   code("CUR", "USD");
   asClerk("T");
   ExchangeRates viewer(*session);
@@ -81,7 +83,7 @@ TEST_F(RatesTest, ReadOnlyScreensShowThePeriodsButStoreNothing) {
   EXPECT_EQ(rows("EX_RATE"), 0);
 }
 
-TEST_F(RatesTest, DeleteNeedsTheRightAndClosingDropsRatesOfCurrenciesGone) {
+TEST_P(RatesTest, DeleteNeedsTheRightAndClosingDropsRatesOfCurrenciesGone) {
   code("CUR", "USD");
   code("CUR", "EUR");
   ExchangeRates rates(*session);
@@ -101,7 +103,7 @@ TEST_F(RatesTest, DeleteNeedsTheRightAndClosingDropsRatesOfCurrenciesGone) {
   EXPECT_EQ(rows("EX_RATE"), 11);
 }
 
-TEST_F(CaptionsTest, TheTemplateCarriesTheRegisterCaptionsOfEveryScreen) {
+TEST_P(CaptionsTest, TheTemplateCarriesTheRegisterCaptionsOfEveryScreen) {
   FieldCaptions captions(*session);
   for (const auto& screen : captionScreens()) {
     SCOPED_TRACE(screen.form);
@@ -118,7 +120,7 @@ TEST_F(CaptionsTest, TheTemplateCarriesTheRegisterCaptionsOfEveryScreen) {
   EXPECT_EQ(screenCaptions(store(), "5CALLW").at("CA_TAX_WDV"), "Tax Written Down Value (W.D.V.)");
 }
 
-TEST_F(CaptionsTest, ANewCaptionReachesTheReportDictionaryAndThePickers) {
+TEST_P(CaptionsTest, ANewCaptionReachesTheReportDictionaryAndThePickers) {
   db::Record entry = store().newRecord("RTABLE");
   entry.set("NO", 1);
   entry.set("NO2", 1);
@@ -158,7 +160,7 @@ TEST_F(CaptionsTest, ANewCaptionReachesTheReportDictionaryAndThePickers) {
   EXPECT_EQ(store().first(db::Read{"RTABLE"})->str("HEADING"), "Asset Code");
 }
 
-TEST_F(CaptionsTest, CaptionsAreLimitedToTheirWidthAndTheStructureToTheServiceUser) {
+TEST_P(CaptionsTest, CaptionsAreLimitedToTheirWidthAndTheStructureToTheServiceUser) {
   FieldCaptions captions(*session);
   EXPECT_EQ(refusal([&] { captions.setCaption("1QENTRY", "ASSET_NO", std::string(26, 'x')); }),
             "Max. length of field is 25 characters !");

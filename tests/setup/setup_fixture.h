@@ -11,7 +11,7 @@
 #include "app/session.h"
 #include "core/error.h"
 #include "setup/common.h"
-#include "support/temp_dir.h"
+#include "support/company_fixture.h"
 
 namespace asset8::setup {
 
@@ -46,17 +46,23 @@ std::string refusal(F&& f) {
 }
 
 // A company "ACME" made from the shipped template in a fresh installation (first year
-// 2010), with a session in period 201003 whose user is chosen per test.
-class SetupTest : public ::testing::Test {
+// 2010), with a session in period 201003 whose user is chosen per test; on either store
+// (each suite of it says ASSET8_ON_BOTH_BACKENDS).
+class SetupTest : public testing::CompanyFixture {
  protected:
   void SetUp() override {
-    catalogue = std::make_unique<app::Catalogue>(app::Installation::open(home.path()));
-    catalogue->createCompany("ACME", "Acme Pte Ltd",
-                             {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    connection = catalogue->openCompany("ACME");
+    CompanyFixture::SetUp();
+    if (IsSkipped()) return;
+    connection = createCompany("ACME", "Acme Pte Ltd",
+                               {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
     session = std::make_unique<app::Session>(*connection.store, "ACME");
     asMaster();
     session->setPeriod("201003");
+  }
+  void TearDown() override {
+    session.reset();
+    connection = {};
+    CompanyFixture::TearDown();
   }
 
   db::Store& store() { return *connection.store; }
@@ -123,8 +129,6 @@ class SetupTest : public ::testing::Test {
     return store().count(table, where);
   }
 
-  testing::TempDir home;
-  std::unique_ptr<app::Catalogue> catalogue;
   app::CompanyConnection connection;
   std::unique_ptr<app::Session> session;
   ScriptedPrompter prompter;
