@@ -1,44 +1,50 @@
 #include "periods/calendar.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
 #include "core/period.h"
+#include "db/pg_store.h"
 #include "db/schema.h"
 #include "db/sqlite_store.h"
+#include "support/company_fixture.h"  // the Backend parameter and its instantiation
+#include "support/temp_dir.h"
+#include "support/test_server.h"
 
 namespace asset8::periods {
 namespace {
-
-namespace fs = std::filesystem;
 
 Date ymd(int y, int m, int d) {
   return Date::fromYmd(y, m, d);
 }
 
-// An empty company database in a private temporary folder.
-class CalendarTest : public ::testing::Test {
+// An empty company database, on either store: a SQLite file in a temporary folder, or
+// a schema of a database of its own on the test server (skipped without one).
+class CalendarTest : public ::testing::TestWithParam<testing::Backend> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "asset8-periods-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    store_ = db::SqliteStore::open(dir_ / "company.db", db::companySchema(),
-                                   db::SqliteStore::Mode::Create);
-    store_->createSchemaTables();
+    if (GetParam() == testing::Backend::Server) {
+      const auto server = testing::testServerInfo();
+      if (!server) GTEST_SKIP() << "ASSET8_TEST_PG names no test server";
+      database_.emplace(*server);
+      auto pg = db::PgStore::open(database_->connectionInfo(), "acme", db::companySchema(),
+                                  db::PgStore::Mode::Create);
+      pg->createSchemaTables();
+      store_ = std::move(pg);
+    } else {
+      auto sqlite = db::SqliteStore::open(dir_ / "company.db", db::companySchema(),
+                                          db::SqliteStore::Mode::Create);
+      sqlite->createSchemaTables();
+      store_ = std::move(sqlite);
+    }
   }
-  void TearDown() override {
-    store_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { store_.reset(); }
 
   db::Store& store() { return *store_; }
 
@@ -79,13 +85,16 @@ class CalendarTest : public ::testing::Test {
   }
 
  private:
-  fs::path dir_;
-  std::unique_ptr<db::SqliteStore> store_;
+  // Declared before the store, which goes first.
+  std::optional<testing::ServerDatabase> database_;
+  testing::TempDir dir_;
+  std::unique_ptr<db::Store> store_;
 };
+ASSET8_ON_BOTH_BACKENDS(CalendarTest);
 
 // ---- generation and set-up --------------------------------------------------------------
 
-TEST_F(CalendarTest, YearStartingFirstJulyMakesJulyToJune) {
+TEST_P(CalendarTest, YearStartingFirstJulyMakesJulyToJune) {
   EXPECT_EQ(setupFinancialPeriods(store(), ymd(2010, 7, 1), ymd(2011, 6, 30)), 2010);
 
   const auto first = periodRow("201001");
@@ -108,7 +117,7 @@ TEST_F(CalendarTest, YearStartingFirstJulyMakesJulyToJune) {
   EXPECT_EQ(store().count("PGRP_TRX", {}), 12);
 }
 
-TEST_F(CalendarTest, PeriodsStartingOnTheFifteenthRunToTheFourteenth) {
+TEST_P(CalendarTest, PeriodsStartingOnTheFifteenthRunToTheFourteenth) {
   setupFinancialPeriods(store(), ymd(2010, 1, 15), endOfFinancialYear(ymd(2010, 1, 15)));
   EXPECT_EQ(periodRow("201001").start, ymd(2010, 1, 15));
   EXPECT_EQ(periodRow("201001").end, ymd(2010, 2, 14));
@@ -119,7 +128,7 @@ TEST_F(CalendarTest, PeriodsStartingOnTheFifteenthRunToTheFourteenth) {
   expectContiguousYear(2010);
 }
 
-TEST_F(CalendarTest, StartOnTheThirtyFirstIsClippedToShortMonths) {
+TEST_P(CalendarTest, StartOnTheThirtyFirstIsClippedToShortMonths) {
   setupFinancialPeriods(store(), ymd(2010, 1, 31), endOfFinancialYear(ymd(2010, 1, 31)));
   EXPECT_EQ(periodRow("201001").end, ymd(2010, 2, 27));
   EXPECT_EQ(periodRow("201002").start, ymd(2010, 2, 28));
@@ -135,7 +144,7 @@ TEST_F(CalendarTest, StartOnTheThirtyFirstIsClippedToShortMonths) {
   expectContiguousYear(2010);
 }
 
-TEST_F(CalendarTest, RegeneratingEditsTheRowsInPlace) {
+TEST_P(CalendarTest, RegeneratingEditsTheRowsInPlace) {
   setupFinancialPeriods(store(), ymd(2010, 1, 1), ymd(2010, 12, 31));
   auto rec = store().seek("PGRP_TRX", "PRIMARY", {"", 2010, "201003"});
   ASSERT_TRUE(rec);
@@ -199,7 +208,7 @@ TEST(FinancialYearDefault, IsTheCalendarYearOfToday) {
 
 // ---- ensure calendar for year ----------------------------------------------------------
 
-TEST_F(CalendarTest, EnsureOnAnEmptyCalendarMakesACalendarYear) {
+TEST_P(CalendarTest, EnsureOnAnEmptyCalendarMakesACalendarYear) {
   EXPECT_TRUE(ensureCalendarForYear(store(), 2011));
   const auto header = FinancialPeriodSetup(store()).year(2011);
   ASSERT_TRUE(header);
@@ -208,7 +217,7 @@ TEST_F(CalendarTest, EnsureOnAnEmptyCalendarMakesACalendarYear) {
   expectContiguousYear(2011);
 }
 
-TEST_F(CalendarTest, EnsureFollowsTheLastYearsMonthAndDay) {
+TEST_P(CalendarTest, EnsureFollowsTheLastYearsMonthAndDay) {
   setupFinancialPeriods(store(), ymd(2009, 1, 1), ymd(2009, 12, 31));
   setupFinancialPeriods(store(), ymd(2010, 7, 1), ymd(2011, 6, 30));
 
@@ -229,7 +238,7 @@ TEST_F(CalendarTest, EnsureFollowsTheLastYearsMonthAndDay) {
   EXPECT_EQ(store().count("PGRP_TRX", {}), 36);
 }
 
-TEST_F(CalendarTest, EnsureAfterALeapDayStartUsesTheTwentyEighth) {
+TEST_P(CalendarTest, EnsureAfterALeapDayStartUsesTheTwentyEighth) {
   setupFinancialPeriods(store(), ymd(2012, 2, 29), endOfFinancialYear(ymd(2012, 2, 29)));
   EXPECT_TRUE(ensureCalendarForYear(store(), 2013));
   EXPECT_EQ(FinancialPeriodSetup(store()).year(2013)->start, ymd(2013, 2, 28));
@@ -238,7 +247,7 @@ TEST_F(CalendarTest, EnsureAfterALeapDayStartUsesTheTwentyEighth) {
 
 // ---- dates and periods -----------------------------------------------------------------
 
-TEST_F(CalendarTest, MonthMatchingOnACalendarYearAndAJulyYear) {
+TEST_P(CalendarTest, MonthMatchingOnACalendarYearAndAJulyYear) {
   setupFinancialPeriods(store(), ymd(2010, 1, 1), ymd(2010, 12, 31));
   EXPECT_EQ(periodOfDate(store(), ymd(2010, 11, 20)), "201011");
   EXPECT_EQ(periodOfDate(store(), ymd(2010, 1, 1)), "201001");
@@ -266,12 +275,12 @@ TEST_F(CalendarTest, MonthMatchingOnACalendarYearAndAJulyYear) {
   }
 }
 
-TEST_F(CalendarTest, WithoutACalendarTheMonthIsThePeriod) {
+TEST_P(CalendarTest, WithoutACalendarTheMonthIsThePeriod) {
   EXPECT_EQ(periodOfDate(store(), ymd(2010, 8, 9)), "201008");
   EXPECT_EQ(periodOfDateByRange(store(), ymd(2010, 8, 9)), "201008");
 }
 
-TEST_F(CalendarTest, FebruaryDateMatchesThePeriodEndingInFebruary) {
+TEST_P(CalendarTest, FebruaryDateMatchesThePeriodEndingInFebruary) {
   setupFinancialPeriods(store(), ymd(2010, 1, 15), endOfFinancialYear(ymd(2010, 1, 15)));
   // Month matching goes by the month the period ends in, not by the period that holds
   // the date; date-range mapping is the one that looks at the days.
@@ -281,7 +290,7 @@ TEST_F(CalendarTest, FebruaryDateMatchesThePeriodEndingInFebruary) {
   EXPECT_EQ(periodOfDateByRange(store(), ymd(2010, 2, 3)), "201001");
 }
 
-TEST_F(CalendarTest, PeriodEndingInJanuaryBelongsToTheYearBefore) {
+TEST_P(CalendarTest, PeriodEndingInJanuaryBelongsToTheYearBefore) {
   // A year starting on 15 December: its first period ends in January of the next
   // calendar year, and dates of that January map back into the financial year.
   setupFinancialPeriods(store(), ymd(2010, 12, 15), endOfFinancialYear(ymd(2010, 12, 15)));
@@ -293,7 +302,7 @@ TEST_F(CalendarTest, PeriodEndingInJanuaryBelongsToTheYearBefore) {
   EXPECT_EQ(calendarDateOfPeriod(store(), "201012", false), ymd(2011, 12, 31));
 }
 
-TEST_F(CalendarTest, CalendarDateOfAPeriodIsTheMonthItEndsIn) {
+TEST_P(CalendarTest, CalendarDateOfAPeriodIsTheMonthItEndsIn) {
   setupFinancialPeriods(store(), ymd(2010, 7, 1), ymd(2011, 6, 30));
   ensureCalendarForYear(store(), 2011);
   struct Case {
@@ -315,7 +324,7 @@ TEST_F(CalendarTest, CalendarDateOfAPeriodIsTheMonthItEndsIn) {
   EXPECT_EQ(calendarDateOfPeriod(store(), "201013", true), Date::today());
 }
 
-TEST_F(CalendarTest, CalendarDateWithFifteenthStartsUsesTheEndMonth) {
+TEST_P(CalendarTest, CalendarDateWithFifteenthStartsUsesTheEndMonth) {
   setupFinancialPeriods(store(), ymd(2010, 1, 15), endOfFinancialYear(ymd(2010, 1, 15)));
   EXPECT_EQ(calendarDateOfPeriod(store(), "201001", true), ymd(2010, 2, 1));
   EXPECT_EQ(calendarDateOfPeriod(store(), "201001", false), ymd(2010, 2, 28));
@@ -324,7 +333,7 @@ TEST_F(CalendarTest, CalendarDateWithFifteenthStartsUsesTheEndMonth) {
 
 // ---- start period by option ------------------------------------------------------------
 
-TEST_F(CalendarTest, StartPeriodOptions) {
+TEST_P(CalendarTest, StartPeriodOptions) {
   setupFinancialPeriods(store(), ymd(2010, 1, 1), ymd(2010, 12, 31));
   struct Case {
     Date date;
@@ -342,7 +351,7 @@ TEST_F(CalendarTest, StartPeriodOptions) {
   }
 }
 
-TEST_F(CalendarTest, StartPeriodWithDateRangeMapping) {
+TEST_P(CalendarTest, StartPeriodWithDateRangeMapping) {
   setupFinancialPeriods(store(), ymd(2010, 4, 15), endOfFinancialYear(ymd(2010, 4, 15)));
   // 20 May 2010 lies in 201002 (15 May..14 June); month matching sees the period
   // ending in May, 201001.
@@ -353,7 +362,7 @@ TEST_F(CalendarTest, StartPeriodWithDateRangeMapping) {
   EXPECT_EQ(startPeriodByOption(store(), ymd(2011, 4, 1), "3", true), "201001");
 }
 
-TEST_F(CalendarTest, StartPeriodKindsReadTheirOwnDateAndOption) {
+TEST_P(CalendarTest, StartPeriodKindsReadTheirOwnDateAndOption) {
   setupFinancialPeriods(store(), ymd(2010, 1, 1), ymd(2010, 12, 31));
   db::Record fasys = store().newRecord("FASYS");
   fasys.set("DEF_DEPR_PERIOD_OPT", "1");
@@ -371,7 +380,7 @@ TEST_F(CalendarTest, StartPeriodKindsReadTheirOwnDateAndOption) {
   EXPECT_THROW(startPeriodByKind(store(), asset, fasys, "XYZ", false), std::invalid_argument);
 }
 
-TEST_F(CalendarTest, DateRangeMappingIsSwitchedByTheCustomTable) {
+TEST_P(CalendarTest, DateRangeMappingIsSwitchedByTheCustomTable) {
   EXPECT_FALSE(dateRangeMappingEnabled(store()));
   store().createTable(*db::companySchema().find("CUSTOM"));
   EXPECT_FALSE(dateRangeMappingEnabled(store()));
@@ -387,7 +396,7 @@ TEST_F(CalendarTest, DateRangeMappingIsSwitchedByTheCustomTable) {
 
 // ---- period lock -----------------------------------------------------------------------
 
-TEST_F(CalendarTest, PeriodLockComparesWithLockmthOfTheFirstFasysRow) {
+TEST_P(CalendarTest, PeriodLockComparesWithLockmthOfTheFirstFasysRow) {
   EXPECT_FALSE(isPeriodLocked(store(), "201001", "ANN", true));  // no FASYS row
   setFasys("2011", "A", "");
   setFasys("2010", "B", "201005");  // first in YEAR;CO_REG order
@@ -406,7 +415,7 @@ TEST_F(CalendarTest, PeriodLockComparesWithLockmthOfTheFirstFasysRow) {
   EXPECT_FALSE(isPeriodLocked(store(), "201006", "ANN", true));
 }
 
-TEST_F(CalendarTest, EmptyLockmthLocksNothing) {
+TEST_P(CalendarTest, EmptyLockmthLocksNothing) {
   setFasys("2010", "A", "");
   setFasys("2011", "A", "201112");
   EXPECT_FALSE(isPeriodLocked(store(), "200001", "ANN", true));
@@ -414,7 +423,7 @@ TEST_F(CalendarTest, EmptyLockmthLocksNothing) {
 
 // ---- Global Period Setting -------------------------------------------------------------
 
-TEST_F(CalendarTest, NewYearFollowsTheLastYearOrTheWorkingYear) {
+TEST_P(CalendarTest, NewYearFollowsTheLastYearOrTheWorkingYear) {
   FinancialPeriodSetup setup(store());
   EXPECT_EQ(setup.newYear(2010), (FinancialYear{2010, ymd(2010, 1, 1), ymd(2010, 12, 31)}));
   EXPECT_TRUE(setup.years().empty());  // New stores nothing by itself
@@ -430,7 +439,7 @@ TEST_F(CalendarTest, NewYearFollowsTheLastYearOrTheWorkingYear) {
   EXPECT_FALSE(setup.year(2007));
 }
 
-TEST_F(CalendarTest, SaveRecomputesTheEndAndRegenerates) {
+TEST_P(CalendarTest, SaveRecomputesTheEndAndRegenerates) {
   FinancialPeriodSetup setup(store());
   setup.save(2010, ymd(2010, 1, 1));
   EXPECT_EQ(setup.save(2010, ymd(2010, 4, 1)).end, ymd(2011, 3, 31));
@@ -445,7 +454,7 @@ TEST_F(CalendarTest, SaveRecomputesTheEndAndRegenerates) {
   EXPECT_EQ(periodRow("201001").start, ymd(2010, 4, 1));
 }
 
-TEST_F(CalendarTest, DeleteChecksTheRightBeforeDeletingAnything) {
+TEST_P(CalendarTest, DeleteChecksTheRightBeforeDeletingAnything) {
   FinancialPeriodSetup setup(store());
   setup.save(2010, ymd(2010, 1, 1));
   setup.save(2011, ymd(2011, 1, 1));
