@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   cli::addSetupCommands(app, ctx);
   cli::addAssetCommands(app, ctx);
   cli::addDeprCommands(app, ctx);
+  cli::addDisposeCommands(app, ctx);
 
   try {
     app.parse(argc, argv);
