@@ -1,6 +1,7 @@
 // The asset register's save, one asset at a time through the service: 10 000 new assets
-// depreciating from the working year, then the same 10 000 saved again for the working
-// year. Each save is its own transaction, as the register screen and the runs do it.
+// depreciating from the working year; the same 10 000 saved again for the working year;
+// and their first save in the next year. Each save is its own transaction, as the
+// register screen and the runs do it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -107,6 +108,34 @@ void BM_SaveStoredAssets(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SaveStoredAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The first save of each asset in a new year: twelve charges, the brought-forward row, the
+// year's split and its capital allowance row written for every asset.
+void BM_SaveIntoNewYear(benchmark::State& state) {
+  Company c;
+  for (int i = 0; i < kAssets; ++i) {
+    reg::AssetEdit e = c.reg->startNew();
+    c.reg->set(e, "ASSET_NO", number(i));
+    c.reg->set(e, "STD_METHOD", "SLY");
+    c.reg->set(e, "DEP_FACTOR", "5");
+    c.reg->set(e, "STD_ISPRORATE_FULL", "P");
+    c.reg->set(e, "PURCHASE_COST", Money::fromCents(600000 + i));
+    c.reg->set(e, "START_DEPR", "201004");
+    c.reg->save(e);
+  }
+  auto fasys = c.connection.store->first(db::Read{"FASYS"});
+  fasys->set("YEAR", "2011");
+  fasys->setRowId(0);
+  c.connection.store->insert(*fasys);
+  c.session->setPeriod("201101");
+  for (auto _ : state) {
+    for (int i = 0; i < kAssets; ++i) c.reg->recompute(reg::AssetKey::live(number(i)), false);
+  }
+  state.counters["assets/s"] =
+      benchmark::Counter(static_cast<double>(kAssets) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SaveIntoNewYear)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
