@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   cli::addAssetCommands(app, ctx);
   cli::addDeprCommands(app, ctx);
   cli::addDisposeCommands(app, ctx);
+  cli::addRunCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

@@ -1,5 +1,7 @@
 #include "runs/recalculation.h"
 
+#include <chrono>
+#include <memory>
 #include <unordered_set>
 
 #include "core/error.h"
@@ -119,8 +121,8 @@ void clearNetBook(db::Record& asset) {
     asset.set(f, Money());
 }
 
-// One asset, all or nothing: the purge of its accumulated row of a new year, its cost
-// centres of the year, the register's Edit and Save for the working year.
+// One asset, all or nothing (a savepoint inside the batch): the purge of its accumulated row of a
+// new year, its cost centres of the year, the register's Edit and Save for the working year.
 void recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const std::string& year,
                   bool newYear) {
   db::Store& store = assets.store();
@@ -137,6 +139,50 @@ void recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const st
   saveKeepingManualAmounts(assets, edit, reg::SaveCaller::RecalculateAll);
   tx.commit();
 }
+
+// Assets are committed in batches: one commit per asset would spend most of the run
+// writing the same index pages again and again. A batch is bounded in assets and in time
+// so that other workstations never wait long for the database, and each asset inside it
+// is a savepoint of its own, so a batch still holds only whole assets.
+class Batches {
+ public:
+  static constexpr int kMaxAssets = 500;
+  static constexpr std::chrono::milliseconds kMaxTime{250};
+
+  Batches(db::Store& store, RecalculationResult& result) : store_(store), result_(result) {}
+
+  void open() {
+    if (tx_) return;
+    tx_ = std::make_unique<db::Transaction>(store_);
+    started_ = std::chrono::steady_clock::now();
+  }
+  void done(const reg::AssetKey& key) {
+    keys_.push_back(key);
+    if (static_cast<int>(keys_.size()) >= kMaxAssets ||
+        std::chrono::steady_clock::now() - started_ >= kMaxTime)
+      commit();
+  }
+  // Commits what the batch holds. Should the commit fail, its assets were not saved after
+  // all and are reported so.
+  void commit() {
+    if (!tx_) return;
+    try {
+      tx_->commit();
+    } catch (const std::exception& e) {
+      for (const reg::AssetKey& key : keys_) result_.failed.push_back({key, e.what()});
+      result_.recalculated -= static_cast<std::int64_t>(keys_.size());
+    }
+    tx_.reset();
+    keys_.clear();
+  }
+
+ private:
+  db::Store& store_;
+  RecalculationResult& result_;
+  std::unique_ptr<db::Transaction> tx_;
+  std::vector<reg::AssetKey> keys_;
+  std::chrono::steady_clock::time_point started_;
+};
 
 }  // namespace
 
@@ -175,20 +221,33 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
     result.listed = static_cast<std::int64_t>(list.size());
     if (options.newYear) purgeUnlisted(store, year, list);
     ProgressScope shown(progress, static_cast<long>(list.size()), recordOfText(0, result.listed));
+    Batches batches(store, result);
     std::int64_t n = 0;
-    for (const Listed& a : list) {
-      progress.step(recordOfText(++n, result.listed));
-      if (a.method == "NC") {
-        ++result.skipped;
-        continue;
-      }
-      try {
-        recomputeOne(assets, a.key, year, options.newYear);
+    try {
+      for (const Listed& a : list) {
+        progress.step(recordOfText(++n, result.listed));
+        if (a.method == "NC") {
+          ++result.skipped;
+          continue;
+        }
+        batches.open();
+        try {
+          recomputeOne(assets, a.key, year, options.newYear);
+        } catch (const std::exception& e) {
+          result.failed.push_back({a.key, e.what()});
+          // What the batch holds is whole; it is not kept waiting behind a failure.
+          batches.commit();
+          continue;
+        }
         ++result.recalculated;
-      } catch (const std::exception& e) {
-        result.failed.push_back({a.key, e.what()});
+        batches.done(a.key);
       }
+    } catch (...) {
+      // The run stops; the assets recomputed before stay recomputed.
+      batches.commit();
+      throw;
     }
+    batches.commit();
   }
   result.assetCount = store.count("ASSET", {});
   return result;

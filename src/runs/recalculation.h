@@ -4,9 +4,10 @@
 // that its depreciation schedule is posted for a target period, the working period or
 // period 12 of a year just opened.
 //
-// Each asset is recomputed in a transaction of its own (with its cost-centre copy and, for
-// a new year, the purge of its stale accumulated row), so a run that stops for any reason
-// leaves every asset either fully recomputed or as it was. An asset that fails does not
+// Each asset is recomputed all or nothing (with its cost-centre copy and, for a new year,
+// the purge of its stale accumulated row), and assets are committed in short batches of
+// whole assets, so a run that stops for any reason leaves every asset either fully
+// recomputed or as it was. An asset that fails does not
 // stop the run; the run ends with the list of those that failed and why.
 
 #include <cstdint>

@@ -45,7 +45,9 @@ std::int64_t applyManualAmounts(db::Store& store, const reg::AssetKey& key,
   auto where = deprKey(key);
   where.push_back(db::eq("IS_ADJUSTED", true));
   std::vector<db::Record> flagged;
-  store.each(db::Read{"DEPR", where}, [&](const db::Record& r) {
+  // In key order: a read with no order is taken in entry order, which the engine may
+  // serve from a one-field tag over the whole table.
+  store.each(db::Read{"DEPR", where, {"YEAR", "PERIOD"}}, [&](const db::Record& r) {
     const std::string year = r.str("YEAR");
     if ((years.empty() || std::find(years.begin(), years.end(), year) != years.end()) &&
         r.money("AMOUNT") != r.money("ADJUSTED_AMOUNT"))
@@ -100,7 +102,7 @@ reg::SaveResult flagPeriod(reg::AssetRegister& assets, const reg::AssetKey& key,
   auto where = deprKey(key);
   where.push_back(db::eq("YEAR", std::string(p.substr(0, 4))));
   where.push_back(db::eq("PERIOD", std::string(p)));
-  auto row = assets.store().first(db::Read{"DEPR", where});
+  auto row = assets.store().first(db::Read{"DEPR", where, {"YEAR", "PERIOD"}});
   if (!row)
     throw BusinessError("Asset " + key.assetNo + " has no depreciation for period " +
                         std::string(p) + ".");
@@ -145,7 +147,7 @@ std::optional<db::Record> openingRow(db::Store& store, const db::Record& asset) 
   auto where = deprKey(reg::AssetKey::of(asset));
   where.push_back(db::eq("YEAR", startYear));
   where.push_back(db::eq("PERIOD", startYear + "01"));
-  return store.first(db::Read{"DEPR", where});
+  return store.first(db::Read{"DEPR", where, {"YEAR", "PERIOD"}});
 }
 
 }  // namespace
@@ -203,7 +205,7 @@ std::optional<db::Record> RevaluationTransactions::find(const reg::AssetKey& key
                                                         std::string_view sub) const {
   auto where = reg::keyOf(key, "ASSET_NO");
   where.push_back(db::eq("ASSET_NO_SUB", std::string(sub)));
-  return assets_.store().first(db::Read{"REVTRANS", where});
+  return assets_.store().first(db::Read{"REVTRANS", where, {"ASSET_NO_SUB"}});
 }
 
 void RevaluationTransactions::apply(db::Record& row, const setup::Changes& changes,

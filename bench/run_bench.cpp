@@ -1,0 +1,271 @@
+// The whole-register runs over a company of generated assets of mixed methods (straight
+// line by years, by percent, by months, a few not capitalised), each with its cost-centre
+// split of the working year:
+//   1. the recalculation for the working period 201012 (the year's first posting);
+//   2. the new year's recalculation for 201112, which writes about 27 rows per asset:
+//      twelve DEPR rows, the FAACCDEP row, twelve COSTCTR rows, the CAP_ALLW row and the
+//      asset row itself;
+//   3. the current-values run over the same register;
+// and, as the database's own pace for the rows of run 2, a plain bulk insert of the same
+// number of rows into the same tables of a fresh company file (prepared statements bound
+// straight to SQLite, 1 000 assets per transaction).
+//
+//   bench_runs [assets=100000]
+
+#include <fmt/core.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/catalogue.h"
+#include "app/session.h"
+#include "core/period.h"
+#include "db/sqlite_store.h"
+#include "engine/calculators.h"
+#include "periods/calendar.h"
+#include "runs/current_values.h"
+#include "runs/recalculation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace asset8;
+using Clock = std::chrono::steady_clock;
+
+class Quiet final : public Prompter {
+ public:
+  bool confirm(std::string_view, MessageKind) override { return false; }
+  void message(std::string_view, MessageKind) override {}
+  std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
+    return std::nullopt;
+  }
+};
+
+double secondsOf(const std::function<void()>& work) {
+  const auto t0 = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string number(int i) {
+  std::string s = std::to_string(i);
+  return "FA" + std::string(7 - s.size(), '0') + s;
+}
+
+// Assets written straight into the company, as an import of old data leaves them: the
+// row and the split of the working year, no schedule yet.
+int generate(db::Store& store, int count) {
+  std::mt19937 rng(8);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char* methods[] = {"SLY", "SLP", "SLM", "SLY", "SLM"};
+  int nonCapitalised = 0;
+  db::Transaction tx(store);
+  for (int i = 0; i < count; ++i) {
+    db::Record a = store.newRecord("ASSET");
+    const std::string no = number(i);
+    const bool nc = pick(0, 49) == 0;
+    nonCapitalised += nc;
+    const std::string method = nc ? "NC" : methods[pick(0, 4)];
+    const std::string convention = method == "SLM" || pick(0, 2) ? "P" : "F";
+    const double factor = method == "NC"    ? 0
+                          : method == "SLM" ? pick(12, 120)
+                          : method == "SLP" ? pick(5, 50)
+                                            : pick(2, 10);
+    const std::string start = period::make(pick(2006, 2010), pick(1, 12));
+    const Money cost = Money::fromCents(pick(10000, 100000000));
+    a.set("ASSET_NO", no);
+    a.set("DISPOSE_DATE", Date::zero());
+    a.set("DISPOSE_PERIOD", std::string());
+    a.set("ASSET_FLAG", nc ? "N" : "A");
+    a.set("ASSET_NAME", "Generated asset " + no);
+    a.set("PURCHASE_DATE", Date::fromYmd(period::yearOf(start), period::numberOf(start), 1));
+    a.set("COST_CTR", "CC1");
+    a.set("STD_METHOD", method);
+    a.set("STD_ISPRORATE_FULL", convention);
+    a.set("DEP_FACTOR", factor);
+    a.set("PURCHASE_COST", cost);
+    a.set("INSTALL_COST", Money());
+    a.set("TOTAL_COST", cost);
+    a.set("RESIDUAL", pick(0, 3) == 0 ? Money::fromCents(cost.units() / 100 / 20) : Money());
+    a.set("START_DEPR", start);
+    a.set("START_REV_DEP", "000000");
+    a.set("RETIRE_DATE", engine::endPeriodOf(start, convention == "P", factor, method));
+    a.set("QUANTITY", 1.0);
+    a.set("EXCHANGE_RATE", Money::fromUnits(Money::kScale));
+    store.insert(a);
+    if (nc) continue;
+    for (int k = 1; k <= 12; ++k) {
+      db::Record c = store.newRecord("COSTCTR");
+      c.set("ASSET_CODE", no);
+      c.set("DISPOSE_DATE", Date::zero());
+      c.set("PERIOD", period::make(2010, k));
+      c.set("COST_CENTER", "CC1");
+      c.set("PERCENT", 100.0);
+      store.insert(c);
+    }
+  }
+  tx.commit();
+  return nonCapitalised;
+}
+
+void check(sqlite3* db, int rc) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    fmt::print(stderr, "SQLite: {}\n", sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+// The rows of the new year's run, bound straight into prepared statements: for each
+// asset twelve DEPR, one FAACCDEP, twelve COSTCTR, one CAP_ALLW and the asset row's
+// update. Returns the rows written.
+long long plainInsert(const fs::path& file, int count) {
+  sqlite3* db = nullptr;
+  check(db,
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
+  check(db, sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                         nullptr));
+  auto prepare = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql, -1, &st, nullptr));
+    return st;
+  };
+  sqlite3_stmt* depr = prepare(
+      "INSERT INTO \"DEPR\" (\"ASSET_CODE\", \"DISPOSE_DATE\", \"DISPOSE_PERIOD\", \"YEAR\", "
+      "\"PERIOD\", \"AMOUNT\", \"AMT_CCA\", \"AMT_REPLACEMENT\", \"AMT_ADJUST\", "
+      "\"AMT_AFTERADJUST\", \"IS_ADJUSTED\", \"ADJUSTED_AMOUNT\") VALUES (?1, ?2, '', '2011', ?3, "
+      "?4, 0, 0, 0, 0, 0, 0)");
+  sqlite3_stmt* acc = prepare(
+      "INSERT INTO \"FAACCDEP\" (\"ASSET_CODE\", \"DISPOSE_DATE\", \"YEAR\", \"ACC_DEP\", "
+      "\"ACC_ADJ_DEP\") VALUES (?1, ?2, '2011', ?3, 0)");
+  sqlite3_stmt* cc = prepare(
+      "INSERT INTO \"COSTCTR\" (\"ASSET_CODE\", \"DISPOSE_DATE\", \"PERIOD\", \"COST_CENTER\", "
+      "\"PERCENT\") VALUES (?1, ?2, ?3, 'CC1', 100.0)");
+  sqlite3_stmt* ca = prepare(
+      "INSERT INTO \"CAP_ALLW\" (\"ASSET_NO\", \"DISPOSE_DATE\", \"PERIOD\", \"CA_INITIAL_AMT\", "
+      "\"CA_ACC_ALLOWANCE\", \"CA_ANNUAL_ALW\", \"CA_TAX_WDV\", \"CA_TOTAL_CAPALLW\", "
+      "\"CA_DEFER_TAX\") VALUES (?1, ?2, '201101', 0, 0, ?3, 0, 0, 0)");
+  sqlite3_stmt* asset = prepare(
+      "UPDATE \"ASSET\" SET \"_CURRDEP\" = ?2, \"_YTDDEP\" = ?3, \"_NETTBV\" = ?4 WHERE "
+      "\"ASSET_NO\" = ?1 AND \"DISPOSE_DATE\" = '1899-12-30' AND \"DISPOSE_PERIOD\" = ''");
+  const std::string zero = Date::zero().toIso();
+  long long rows = 0;
+  auto step = [&](sqlite3_stmt* st) {
+    check(db, sqlite3_step(st));
+    sqlite3_reset(st);
+    ++rows;
+  };
+  for (int from = 0; from < count; from += 1000) {
+    check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    for (int i = from; i < count && i < from + 1000; ++i) {
+      const std::string no = number(i);
+      for (sqlite3_stmt* st : {depr, acc, cc, ca}) {
+        sqlite3_bind_text(st, 1, no.data(), static_cast<int>(no.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, zero.data(), static_cast<int>(zero.size()), SQLITE_STATIC);
+      }
+      for (int k = 1; k <= 12; ++k) {
+        const std::string p = period::make(2011, k);
+        sqlite3_bind_text(depr, 3, p.data(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(depr, 4, 1000000 + i);
+        step(depr);
+        sqlite3_bind_text(cc, 3, p.data(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
+        step(cc);
+      }
+      sqlite3_bind_int64(acc, 3, 12000000 + i);
+      step(acc);
+      sqlite3_bind_int64(ca, 3, 5000000 + i);
+      step(ca);
+      sqlite3_bind_text(asset, 1, no.data(), static_cast<int>(no.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(asset, 2, 1000000 + i);
+      sqlite3_bind_int64(asset, 3, 12000000 + i);
+      sqlite3_bind_int64(asset, 4, 99000000 + i);
+      step(asset);
+    }
+    check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+  }
+  for (sqlite3_stmt* st : {depr, acc, cc, ca, asset}) sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+  if (count <= 0) {
+    fmt::print(stderr, "usage: bench_runs [assets]\n");
+    return 2;
+  }
+  const fs::path home =
+      fs::temp_directory_path() / ("asset8-bench-runs-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  Quiet quiet;
+  SilentProgress silent;
+  double current = 0, newYear = 0, values = 0, plain = 0;
+  long long plainRows = 0;
+  int nonCapitalised = 0;
+  runs::RecalculationResult first, second;
+  {
+    app::Catalogue catalogue(app::Installation::open(home));
+    catalogue.createCompany("BENCH", "Benchmark Co",
+                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
+    app::CompanyConnection connection = catalogue.openCompany("BENCH");
+    db::Store& store = *connection.store;
+    nonCapitalised = generate(store, count);
+    auto fasys = store.first(db::Read{"FASYS"}).value();
+    fasys.set("YEAR", "2011");
+    fasys.setRowId(0);
+    store.insert(fasys);
+    periods::ensureCalendarForYear(store, 2011);
+
+    app::Session session(store, "BENCH");
+    session.setUser({"MASTER", app::UserKind::Master});
+    session.setPeriod("201012");
+    current = secondsOf([&] { first = runs::runRecalculation(session, quiet, silent, {}); });
+    newYear = secondsOf([&] {
+      second = runs::runRecalculation(session, quiet, silent, {"201112", true});
+    });
+    values = secondsOf([&] { runs::runCurrentValues(session, quiet, silent); });
+
+    // The plain insert goes into a fresh company file with the same assets in it.
+    catalogue.createCompany("PLAIN", "Plain insert",
+                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
+    fs::path file;
+    {
+      app::CompanyConnection plainCompany = catalogue.openCompany("PLAIN");
+      generate(*plainCompany.store, count);
+      plainCompany.store->removeWhere("COSTCTR", {});
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(home / "COMPANY" / "PLAIN"))
+      if (entry.path().extension() == ".db" || entry.path().extension() == ".sqlite")
+        file = entry.path();
+    if (file.empty()) {
+      fmt::print(stderr, "no company file found for the plain insert\n");
+      return 1;
+    }
+    plain = secondsOf([&] { plainRows = plainInsert(file, count); });
+  }
+  fs::remove_all(home);
+
+  const double n = count;
+  const double rowsPerAsset = 27;
+  fmt::print("{} assets ({} not capitalised), one transaction per asset\n", count, nonCapitalised);
+  fmt::print("  recalculation 201012 (first posting)  {:9.0f} assets/s  {:7.2f} s  failed {}\n",
+             static_cast<double>(first.recalculated) / current, current, first.failed.size());
+  fmt::print("  new year's recalculation 201112       {:9.0f} assets/s  {:7.2f} s  failed {}\n",
+             static_cast<double>(second.recalculated) / newYear, newYear, second.failed.size());
+  fmt::print("  current values                        {:9.0f} assets/s  {:7.2f} s\n", n / values,
+             values);
+  fmt::print("  plain bulk insert of the same rows    {:9.0f} rows/s    {:7.2f} s\n",
+             static_cast<double>(plainRows) / plain, plain);
+  fmt::print("  new year's rows/s / plain rows/s      {:9.2f}\n",
+             (static_cast<double>(second.recalculated) * rowsPerAsset / newYear) /
+                 (static_cast<double>(plainRows) / plain));
+  return 0;
+}
