@@ -463,12 +463,15 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   ScheduleRows rows(store(), key);
   st.schedule = &rows;
   if (!failure) {
-    // 12. The switch to the net-book method is recorded from the row as stored.
+    // 12. The switch to the net-book method is recorded from the row as stored before it.
     if (method != "SLN") {
       for (const char* f : {"SLN_BY", "SLN_PERIOD", "SLN_METHOD"}) a.set(f, std::string());
       for (const char* f : {"SLN_PURCHASE", "SLN_INSTALL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
         a.set(f, Money());
-    } else if (st.before) {
+    } else if (st.before && trimmedField(*st.before, "STD_METHOD") != "SLN") {
+      // The switch is recorded when it happens. An asset already on the net book keeps the
+      // record: taken again from its own stored row it would name SLN as the method it
+      // came from and move the switch to the working year.
       const db::Record& b = *st.before;
       a.set("SLN_PURCHASE", b.money("PURCHASE_COST"));
       a.set("SLN_INSTALL", b.money("INSTALL_COST"));

@@ -135,7 +135,9 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
       c != codedFields().end() && !v.empty() && field != "GROUP_CODE")
     checkCode(c->second, v);
 
-  a.set(field, value);
+  // Numbers and codes are kept without the blanks around them.
+  const bool code = field == "ASSET_NO" || field == "GROUP_CODE" || codedFields().count(field) > 0;
+  a.set(field, code ? db::Value(v) : value);
 
   // What the value sets off.
   if (field == "GROUP_CODE") {

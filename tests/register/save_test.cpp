@@ -200,6 +200,15 @@ TEST_F(RegisterTest, SwitchToNetBookRecordsThePreviousSettings) {
   EXPECT_EQ(a.money("SLN_DEPFACTOR"), M(5));
   EXPECT_EQ(a.str("SLN_PERIOD"), "201012");
   EXPECT_EQ(a.money("SLN_NETBOOK"), M(900));
+  // Saved again a year later on the net book, the record of the switch stays.
+  addYear(2012);
+  period("201203");
+  edit("FA0001", {});
+  a = asset("FA0001");
+  EXPECT_EQ(a.str("SLN_METHOD"), "SLY");
+  EXPECT_EQ(a.str("SLN_PERIOD"), "201012");
+  EXPECT_EQ(a.money("SLN_NETBOOK"), M(900));
+  EXPECT_EQ(charges("FA0001", "2012"), Strings(12, "100.00"));
   // Back to straight line: the record of the switch goes.
   edit("FA0001", {{"STD_METHOD", "SLY"}});
   a = asset("FA0001");
