@@ -189,7 +189,9 @@ bool Disposal::startNew() {
   requireBrowsing();
   requireWritable();
   if (!asset_) throw BusinessError("No asset is listed.");
-  if (disposed(*asset_)) return false;
+  // The entry starts from the asset as it is stored now.
+  reload();
+  if (!asset_ || disposed(*asset_)) return false;
   const reg::AssetKey key = reg::AssetKey::of(*asset_);
   auto e = std::make_unique<Entry>(*asset_, blankDisposal(key));
   e->depr = detail::deprRows(session_.store(), key);

@@ -87,6 +87,20 @@ class DisposalTest : public reg::testing::RegisterTest {
     reg->recompute(reg::AssetKey::live(no), true);
   }
 
+  // An opening adjustment of the accumulated depreciation, kept on the first row of the
+  // start year, and the schedule posted again from the start year.
+  void openingAdjustment(const std::string& no, double amount) {
+    const db::Record a = asset(no);
+    const std::string row = a.str("START_DEPR").substr(0, 4) + "01";
+    auto r = store().seek("DEPR", "PRIMARY",
+                          {db::Value(no), db::Value(Date::zero()), db::Value(std::string()),
+                           db::Value(row.substr(0, 4)), db::Value(row)});
+    ASSERT_TRUE(r.has_value()) << no;
+    r->set("AMT_ADJUST", Money::fromDouble(amount));
+    store().update(*r);
+    reg->recompute(reg::AssetKey::live(no), true);
+  }
+
   // A movement of the live asset to another location.
   void move(const std::string& no, const std::string& location) {
     if (!store().seek("CODE", "PRIMARY", {db::Value(location), db::Value("LOC")}))

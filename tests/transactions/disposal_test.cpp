@@ -525,6 +525,69 @@ TEST_F(DisposalTest, EditAndF12OfAStoredDisposal) {
   EXPECT_EQ(s->state(), Disposal::State::Browsing);
 }
 
+TEST_F(DisposalTest, CancelLeavesEverythingAsItWas) {
+  addAsset("FA1", 10);
+  const Picture before = picture("FA1");
+  auto s = screen();
+  s->select(reg::AssetKey::live("FA1"));
+  prompter.answers = {true};
+  ASSERT_TRUE(s->startNew());
+  s->setUnits(4);
+  s->setPeriod(s->setDate(Date::fromYmd(2011, 6, 3)));
+  s->setTreatment(Treatment::None);
+  s->setAmount(M(1234));
+  s->setPurchaser("ACME");
+  s->setRemarks("changed my mind");
+  EXPECT_EQ(s->asset()->dbl("QUANTITY"), 4);
+  s->cancel();
+  EXPECT_EQ(s->state(), Disposal::State::Browsing);
+  EXPECT_EQ(s->asset()->dbl("QUANTITY"), 10);
+  EXPECT_TRUE(s->asset()->date("DISPOSE_DATE").isZero());
+  EXPECT_EQ(differences(picture("FA1"), before), "");
+}
+
+TEST_F(DisposalTest, TwoUsersDisposingOfTheSameAssetDoNotOverwriteEachOther) {
+  addAsset("FA1", 10);
+  auto first = screen();
+  auto second = screen();
+  for (auto* s : {first.get(), second.get()}) {
+    s->select(reg::AssetKey::live("FA1"));
+    prompter.answers = {true};
+    ASSERT_TRUE(s->startNew());
+    s->setUnits(s == first.get() ? 2 : 5);
+  }
+  first->setPeriod(first->setDate(Date::fromYmd(2011, 6, 1)));
+  second->setPeriod(second->setDate(Date::fromYmd(2011, 6, 2)));
+  first->save();
+  const Picture afterFirst = picture("FA1");
+  EXPECT_NE(refusal([&] { second->save(); }), "");
+  EXPECT_EQ(differences(picture("FA1"), afterFirst), "");
+  EXPECT_EQ(asset("FA1").dbl("QUANTITY"), 8);
+}
+
+TEST_F(DisposalTest, TheListByNumberAndByName) {
+  add("B", {{"ASSET_NAME", "Alpha"},
+            {"STD_METHOD", "SLY"},
+            {"DEP_FACTOR", "5"},
+            {"STD_ISPRORATE_FULL", "P"},
+            {"PURCHASE_COST", M(100)},
+            {"START_DEPR", "201101"}});
+  add("A", {{"ASSET_NAME", "Beta"},
+            {"STD_METHOD", "SLY"},
+            {"DEP_FACTOR", "5"},
+            {"STD_ISPRORATE_FULL", "P"},
+            {"PURCHASE_COST", M(100)},
+            {"START_DEPR", "201101"}});
+  auto s = screen();
+  auto numbers = [](const std::vector<reg::ListedAsset>& l) {
+    std::vector<std::string> out;
+    for (const auto& a : l) out.push_back(a.key.assetNo);
+    return out;
+  };
+  EXPECT_EQ(numbers(s->list()), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(numbers(s->list(true)), (std::vector<std::string>{"B", "A"}));
+}
+
 TEST_F(DisposalTest, TheDisposalIsAudited) {
   session->setUser({"MASTER", app::UserKind::Master, "N", "N", "T"});
   addAsset("FA1", 1);
@@ -535,6 +598,8 @@ TEST_F(DisposalTest, TheDisposalIsAudited) {
             operations.end());
   EXPECT_NE(std::find(operations.begin(), operations.end(), security::op::kDisposeAsset),
             operations.end());
+  ASSERT_TRUE(undispose("FA1", Date::fromYmd(2011, 6, 15)));
+  EXPECT_EQ(security::auditHeaders(store()).back().operation, security::op::kUndisposeAsset);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ struct RoundTrip {
   std::optional<double> sold;  // some units, else the whole asset
   Treatment treatment;
   double cost;
-  bool history;  // a revaluation and a movement before the disposal
+  bool history;  // a revaluation, an opening adjustment and a movement before the disposal
 };
 
 TEST_F(UndisposalTest, UndisposedRestoresEveryRowExactly) {
@@ -91,6 +91,7 @@ TEST_F(UndisposalTest, UndisposedRestoresEveryRowExactly) {
     addAsset(c.no, c.units, c.cost);
     if (c.history) {
       addRevaluation(c.no, "001", "201008", 120.07);
+      openingAdjustment(c.no, 150.05);
       move(c.no, "NORTH");
     }
     const Picture before = picture(c.no);
@@ -199,6 +200,7 @@ TEST_F(UndisposalTest, GeneratedPartialDisposalsUndoneLeaveNoTrace) {
       addRevaluation(no, "001", ::asset8::period::make(pick(2010, 2011), pick(1, 6)),
                      pick(1, 99999) / 100.0);
     if (pick(0, 1)) move(no, "EAST");
+    if (pick(0, 2) == 0) openingAdjustment(no, pick(1, 50000) / 100.0);
 
     // The disposal in a period of the year from the start on, worked in that period.
     const int month = pick(6, 12);
