@@ -22,14 +22,29 @@ std::int64_t lockKey(std::string_view text) {
   return static_cast<std::int64_t>(h);
 }
 
-// The lock is the connection: closing it gives the lock back.
+// A session advisory lock on a connection of its own. It is given back explicitly: the
+// server drops the locks of a closed connection only a moment after the close, and a
+// workstation that asks in that moment would be told the company is in use. A
+// workstation that dies loses it with its connection.
 class CompanyLock final : public db::TableLock {
  public:
-  explicit CompanyLock(std::unique_ptr<db::Store> connection)
-      : connection_(std::move(connection)) {}
+  CompanyLock(std::unique_ptr<db::Store> connection, std::int64_t key, bool exclusive)
+      : connection_(std::move(connection)), key_(key), exclusive_(exclusive) {}
+  ~CompanyLock() override {
+    try {
+      connection_->query(exclusive_
+                             ? "SELECT pg_advisory_unlock(CAST(:K AS BIGINT)) AS DONE"
+                             : "SELECT pg_advisory_unlock_shared(CAST(:K AS BIGINT)) AS DONE",
+                         {{"K", db::Value(key_)}});
+    } catch (...) {
+      // Closing the connection below releases it all the same.
+    }
+  }
 
  private:
   std::unique_ptr<db::Store> connection_;
+  std::int64_t key_;
+  bool exclusive_;
 };
 
 }  // namespace
@@ -63,13 +78,14 @@ std::unique_ptr<db::Store> openCatalogue(const std::string& info) {
 std::unique_ptr<db::TableLock> lockCompany(const std::string& info,
                                            const std::string& companySchema, bool exclusive) {
   auto connection = db::PgStore::open(info, std::string(kCatalogueSchema), db::catalogueSchema());
+  const std::int64_t key = lockKey("asset8 company in use " + companySchema);
   const auto got =
       connection->query(exclusive ? "SELECT pg_try_advisory_lock(CAST(:K AS BIGINT)) AS GOT"
                                   : "SELECT pg_try_advisory_lock_shared(CAST(:K AS BIGINT)) AS GOT",
-                        {{"K", db::Value(lockKey("asset8 company in use " + companySchema))}});
+                        {{"K", db::Value(key)}});
   if (got.empty() || got.rows[0][0].toInt() != 1)
     throw StoreError("The company is in use by another user.");
-  return std::make_unique<CompanyLock>(std::move(connection));
+  return std::make_unique<CompanyLock>(std::move(connection), key, exclusive);
 }
 
 void copyRows(db::Store& from, db::Store& to) {
