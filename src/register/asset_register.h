@@ -188,7 +188,7 @@ class AssetRegister {
   void postRow(db::Record& asset, PostState& state);
   void applyField(AssetEdit& edit, const std::string& field, const db::Value& value);
   void checkCode(std::string_view category, std::string_view code);
-  void applyGroup(AssetEdit& edit, const std::string& group, bool askOnly);
+  void applyGroup(AssetEdit& edit, const std::string& group);
   void applyCategory(AssetEdit& edit);
   void applyAllowanceDefaults(db::Record& row) const;
   std::optional<Money> exchangeRate(std::string_view currency) const;

@@ -141,7 +141,7 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
 
   // What the value sets off.
   if (field == "GROUP_CODE") {
-    if (!v.empty()) applyGroup(edit, v, false);
+    if (!v.empty()) applyGroup(edit, v);
   } else if (field == "CATEGORY") {
     applyCategory(edit);
   } else if (field == "STD_METHOD") {
@@ -197,7 +197,7 @@ void AssetRegister::checkCode(std::string_view category, std::string_view code) 
     setup::CodeList(session_, category).add(code, "");
 }
 
-void AssetRegister::applyGroup(AssetEdit& edit, const std::string& group, bool) {
+void AssetRegister::applyGroup(AssetEdit& edit, const std::string& group) {
   db::Record& a = edit.row;
   auto row = store().seek("GRPCODE", "PRIMARY", {db::Value(group)});
   if (!row) {
