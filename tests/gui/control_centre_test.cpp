@@ -75,6 +75,15 @@ TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
   EXPECT_FALSE(centre.action("QuickEntry1")->isEnabled());
   EXPECT_TRUE(centre.action("AssetPeriod")->isEnabled());
 
+  // The recalculation asks first; Yes runs it over the (empty) register.
+  ASSERT_TRUE(centre.action("PrepareCurrentPeriodReport")->isEnabled());
+  prompter.answers = {false};
+  centre.action("PrepareCurrentPeriodReport")->trigger();
+  EXPECT_EQ(prompter.last(), "Recalculate record for current period ?");
+  prompter.answers = {true};
+  centre.action("PrepareCurrentPeriodReport")->trigger();
+  EXPECT_EQ(centre.panel(1)->text(), "Prd:201005");  // the working period is given back
+
   // Change Period/Exit: Cancel keeps the user and takes the period in the box.
   QTimer::singleShot(0, &*login, [this] {
     EXPECT_TRUE(login->cancelButton()->isVisible());

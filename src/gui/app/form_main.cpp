@@ -9,13 +9,16 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form_fin_period.h"
 #include "gui/security/form_login2.h"
 #include "gui/security/form_password.h"
 #include "gui/setup/form_comp_profile.h"
+#include "runs/recalculation.h"
 #include "security/audit.h"
 #include "security/rights.h"
+#include "utilities/year_end.h"
 
 namespace asset8::gui {
 
@@ -251,6 +254,28 @@ void TFmFAMain::registerScreens() {
     session_.refreshFasys();
     setWindowTitle(qs(session_.fasys().str("COMPANY")));
   };
+  // The two runs ask their question first and write their own audit entry on Yes.
+  screens_["PrepareCurrentPeriodReport"] = [this] {
+    TFormMsg progress(prompter_, this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<runs::RecalculationResult> result;
+    try {
+      result = runs::recalculateCurrentPeriod(session_, prompter_, progress);
+    } catch (...) {
+      QApplication::restoreOverrideCursor();
+      throw;
+    }
+    QApplication::restoreOverrideCursor();
+    progress.finish();
+    if (result) reportRun(*result);
+  };
+  screens_["InitializeNewPeriod1"] = [this] {
+    TFormMsg progress(prompter_, this);
+    auto result = utilities::initializeNewYear(session_, prompter_, progress);
+    progress.finish();
+    if (result && result->recalculation) reportRun(*result->recalculation);
+  };
+  selfLogging_ = {"PrepareCurrentPeriodReport", "InitializeNewPeriod1"};
   screens_["UpdateCurrentPassword1"] = [this] {
     TFormPassword dialog(session_.store(), std::string(app::kMasterUser), session_.year(),
                          serviceUserEnabled_, prompter_, this);
@@ -258,10 +283,20 @@ void TFmFAMain::registerScreens() {
   };
 }
 
+void TFmFAMain::reportRun(const runs::RecalculationResult& result) {
+  session_.recount();
+  if (result.ok()) return;
+  // A run goes on past an asset it cannot recalculate; the user is told which.
+  std::string text = "These assets were not recalculated:";
+  for (const auto& f : result.failed) text += "\n" + f.key.assetNo + ": " + f.message;
+  prompter_.message(text, MessageKind::Error);
+}
+
 void TFmFAMain::choose(const std::string& name) {
   const app::Control* c = controlOf(name);
   try {
-    if (c && !c->logOperation.empty()) security::logOperation(session_, c->logOperation);
+    if (c && !c->logOperation.empty() && !selfLogging_.count(name))
+      security::logOperation(session_, c->logOperation);
     auto it = screens_.find(name);
     if (it != screens_.end()) it->second();
   } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/session.h"
@@ -13,6 +14,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+
+namespace asset8::runs {
+struct RecalculationResult;
+}
 
 namespace asset8::gui {
 
@@ -49,6 +54,8 @@ class TFmFAMain final : public QDialog {
   void toggle(app::Exclusion which);
   // The screens this build offers, by component name.
   void registerScreens();
+  // After a run: the selection recounted, and the assets the run could not do told.
+  void reportRun(const runs::RecalculationResult& result);
 
   app::Session& session_;
   TFormLogin2& login_;
@@ -57,6 +64,7 @@ class TFmFAMain final : public QDialog {
   std::map<std::string, QPushButton*> buttons_;
   std::map<std::string, QAction*> actions_;
   std::map<std::string, std::function<void()>> screens_;
+  std::set<std::string> selfLogging_;
   QStatusBar* status_;
   QLabel* panels_[4];
   QLabel* rateLabel_;
