@@ -111,6 +111,8 @@ class SqliteStore::Impl {
     bool inUse = false;
   };
   std::unordered_map<std::string, Cached> cache;
+  // The INSERT and UPDATE texts of each table, made once.
+  std::unordered_map<std::string, std::string> writeSql;
 
   ~Impl() {
     cache.clear();
@@ -304,51 +306,72 @@ std::int64_t SqliteStore::count(std::string_view table, const std::vector<Condit
 
 void SqliteStore::insert(Record& record) {
   const TableDef& def = record.table();
-  std::string cols, vals;
   std::vector<Value> params;
+  params.reserve(def.fields.size());
   int autoInc = -1;
+  bool autoIncGiven = false;
   for (size_t i = 0; i < def.fields.size(); ++i) {
     const FieldDef& f = def.fields[i];
     if (f.type == FieldType::AutoInc) {
       autoInc = static_cast<int>(i);
       if (record[i].isNull() || record[i].toInt() == 0) continue;
+      autoIncGiven = true;
     }
-    if (!cols.empty()) {
-      cols += ", ";
-      vals += ", ";
-    }
-    cols += quoteIdent(f.name);
     params.push_back(sql::storageValue(f, record[i]));
-    vals += "?" + std::to_string(params.size());
   }
-  impl_->run("INSERT INTO " + quoteIdent(def.name) + " (" + cols + ") VALUES (" + vals + ")",
-             params);
+  // The text of a table's INSERT depends only on whether its AutoInc value is given.
+  std::string& text = impl_->writeSql[std::string(autoIncGiven ? "I+" : "I-") + def.name + "/" +
+                                      std::to_string(def.fields.size())];
+  if (text.empty()) {
+    std::string cols, vals;
+    int n = 0;
+    for (const auto& f : def.fields) {
+      if (f.type == FieldType::AutoInc && !autoIncGiven) continue;
+      if (n++) {
+        cols += ", ";
+        vals += ", ";
+      }
+      cols += quoteIdent(f.name);
+      vals += "?" + std::to_string(n);
+    }
+    text = "INSERT INTO " + quoteIdent(def.name) + " (" + cols + ") VALUES (" + vals + ")";
+  }
+  impl_->run(text, params);
   const std::int64_t id = sqlite3_last_insert_rowid(impl_->db);
   record.setRowId(id);
   if (autoInc >= 0) record[static_cast<size_t>(autoInc)] = Value(id);
   // What was written is what a read gives back: trimmed and cut text.
+  size_t p = 0;
   for (size_t i = 0; i < def.fields.size(); ++i) {
-    if (def.fields[i].type == FieldType::Char)
-      record[i] = sql::fieldValue(def.fields[i], sql::storageValue(def.fields[i], record[i]));
+    if (static_cast<int>(i) == autoInc && !autoIncGiven) continue;
+    if (def.fields[i].type == FieldType::Char) record[i] = Value(params[p].toString());
+    ++p;
   }
 }
 
 void SqliteStore::update(const Record& record) {
   if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
   const TableDef& def = record.table();
-  std::string sets;
   std::vector<Value> params;
+  params.reserve(def.fields.size() + 1);
   for (size_t i = 0; i < def.fields.size(); ++i) {
-    const FieldDef& f = def.fields[i];
-    if (f.type == FieldType::AutoInc) continue;
-    if (!sets.empty()) sets += ", ";
-    params.push_back(sql::storageValue(f, record[i]));
-    sets += quoteIdent(f.name) + " = ?" + std::to_string(params.size());
+    if (def.fields[i].type == FieldType::AutoInc) continue;
+    params.push_back(sql::storageValue(def.fields[i], record[i]));
   }
   params.push_back(Value(record.rowId()));
-  impl_->run("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE rowid = ?" +
-                 std::to_string(params.size()),
-             params);
+  std::string& text = impl_->writeSql["U" + def.name + "/" + std::to_string(def.fields.size())];
+  if (text.empty()) {
+    std::string sets;
+    int n = 0;
+    for (const auto& f : def.fields) {
+      if (f.type == FieldType::AutoInc) continue;
+      if (n++) sets += ", ";
+      sets += quoteIdent(f.name) + " = ?" + std::to_string(n);
+    }
+    text = "UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE rowid = ?" +
+           std::to_string(n + 1);
+  }
+  impl_->run(text, params);
 }
 
 void SqliteStore::remove(const Record& record) {
@@ -369,6 +392,7 @@ void SqliteStore::emptyTable(std::string_view table) {
 }
 
 void SqliteStore::createTable(const TableDef& def) {
+  impl_->writeSql.clear();
   impl_->exec(sql::createTable(def, SqlFlavor::Sqlite));
   for (const auto& tag : def.tags) impl_->exec(sql::createIndex(def, tag));
   TableDef copy = def;
@@ -388,6 +412,7 @@ void SqliteStore::createSchemaTables() {
 
 void SqliteStore::dropTable(std::string_view table) {
   impl_->cache.clear();
+  impl_->writeSql.clear();
   impl_->exec("DROP TABLE IF EXISTS " + quoteIdent(canonicalTableName(table)));
 }
 
@@ -399,6 +424,7 @@ void SqliteStore::dropTag(std::string_view table, std::string_view tag) {
   TagDef t;
   t.name = std::string(tag);
   impl_->cache.clear();
+  impl_->writeSql.clear();
   impl_->exec("DROP INDEX IF EXISTS " + quoteIdent(sql::indexName(*this->table(table), t)));
 }
 
@@ -477,6 +503,7 @@ std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params
   const std::string head = text::upper(text::trim(tr.sql).substr(0, 6));
   if (head == "ALTER " || head == "CREATE" || head == "DROP T") {
     impl_->cache.clear();
+    impl_->writeSql.clear();
     syncSchema();
   }
   return changed;
