@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,9 +49,13 @@ class Quiet final : public Prompter {
   }
 };
 
-double secondsOf(const std::function<void()>& work) {
+// Wall-clock seconds of the work; `cpu` gets the processor seconds it took, which on a
+// machine shared with other work is the better guide to what the run costs.
+double secondsOf(const std::function<void()>& work, double* cpu = nullptr) {
   const auto t0 = Clock::now();
+  const std::clock_t c0 = std::clock();
   work();
+  if (cpu) *cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -208,6 +213,7 @@ int main(int argc, char** argv) {
   Quiet quiet;
   SilentProgress silent;
   double current = 0, newYear = 0, values = 0, plain = 0;
+  double currentCpu = 0, newYearCpu = 0, valuesCpu = 0, plainCpu = 0;
   long long plainRows = 0;
   int nonCapitalised = 0;
   runs::RecalculationResult first, second;
@@ -227,11 +233,14 @@ int main(int argc, char** argv) {
     app::Session session(store, "BENCH");
     session.setUser({"MASTER", app::UserKind::Master});
     session.setPeriod("201012");
-    current = secondsOf([&] { first = runs::runRecalculation(session, quiet, silent, {}); });
-    newYear = secondsOf([&] {
-      second = runs::runRecalculation(session, quiet, silent, {"201112", true});
-    });
-    values = secondsOf([&] { runs::runCurrentValues(session, quiet, silent); });
+    current =
+        secondsOf([&] { first = runs::runRecalculation(session, quiet, silent, {}); }, &currentCpu);
+    newYear = secondsOf(
+        [&] {
+          second = runs::runRecalculation(session, quiet, silent, {"201112", true});
+        },
+        &newYearCpu);
+    values = secondsOf([&] { runs::runCurrentValues(session, quiet, silent); }, &valuesCpu);
 
     // The plain insert goes into a fresh company file with the same assets in it.
     catalogue.createCompany("PLAIN", "Plain insert",
@@ -249,23 +258,30 @@ int main(int argc, char** argv) {
       fmt::print(stderr, "no company file found for the plain insert\n");
       return 1;
     }
-    plain = secondsOf([&] { plainRows = plainInsert(file, count); });
+    plain = secondsOf([&] { plainRows = plainInsert(file, count); }, &plainCpu);
   }
   fs::remove_all(home);
 
   const double n = count;
   const double rowsPerAsset = 27;
-  fmt::print("{} assets ({} not capitalised), one transaction per asset\n", count, nonCapitalised);
-  fmt::print("  recalculation 201012 (first posting)  {:9.0f} assets/s  {:7.2f} s  failed {}\n",
-             static_cast<double>(first.recalculated) / current, current, first.failed.size());
-  fmt::print("  new year's recalculation 201112       {:9.0f} assets/s  {:7.2f} s  failed {}\n",
-             static_cast<double>(second.recalculated) / newYear, newYear, second.failed.size());
-  fmt::print("  current values                        {:9.0f} assets/s  {:7.2f} s\n", n / values,
-             values);
-  fmt::print("  plain bulk insert of the same rows    {:9.0f} rows/s    {:7.2f} s\n",
-             static_cast<double>(plainRows) / plain, plain);
-  fmt::print("  new year's rows/s / plain rows/s      {:9.2f}\n",
-             (static_cast<double>(second.recalculated) * rowsPerAsset / newYear) /
-                 (static_cast<double>(plainRows) / plain));
+  auto line = [](const char* what, double items, const char* unit, double wall, double cpu) {
+    fmt::print("  {:<38} {:9.0f} {}  {:7.2f} s   processor {:9.0f} {}  {:7.2f} s\n", what,
+               items / wall, unit, wall, items / cpu, unit, cpu);
+  };
+  fmt::print("{} assets ({} not capitalised), whole assets committed in short batches\n", count,
+             nonCapitalised);
+  line("recalculation 201012 (first posting)", static_cast<double>(first.recalculated), "assets/s",
+       current, currentCpu);
+  line("new year's recalculation 201112", static_cast<double>(second.recalculated), "assets/s",
+       newYear, newYearCpu);
+  line("current values", n, "assets/s", values, valuesCpu);
+  line("plain bulk insert of the same rows", static_cast<double>(plainRows), "rows/s  ", plain,
+       plainCpu);
+  const double newYearRows = static_cast<double>(second.recalculated) * rowsPerAsset;
+  fmt::print("  new year's rows/s / plain rows/s       {:9.2f} (processor time {:.2f})\n",
+             (newYearRows / newYear) / (static_cast<double>(plainRows) / plain),
+             (newYearRows / newYearCpu) / (static_cast<double>(plainRows) / plainCpu));
+  if (!first.failed.empty() || !second.failed.empty())
+    fmt::print("  failed: {} and {}\n", first.failed.size(), second.failed.size());
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "runs/import.h"
 #include "runs/recalculation.h"
 #include "runs/revaluation.h"
+#include "runs/texts.h"
 #include "security/rights.h"
 #include "setup/common.h"
 #include "utilities/year_end.h"
@@ -240,8 +241,7 @@ void addRecalculation(CLI::App& app, Context& ctx) {
     QuietPrompter quiet(ctx.prompter());
     const runs::CurrentValuesResult r = runs::runCurrentValues(s, quiet, progress);
     if (!r.ran) throw BusinessError(quiet.told.empty() ? "" : quiet.told.front());
-    fmt::print("Current values of {} assets for period {}: {} changed.\n", r.assets, s.period(),
-               r.updated);
+    fmt::print("Current values of {} assets for period {}.\n", r.assets, s.period());
   });
 
   auto ye = std::make_shared<Options>();
@@ -383,10 +383,11 @@ void addAdjustments(CLI::App& app, Context& ctx) {
       const runs::OpeningAdjustment a =
           op->amount.empty() ? runs::openingAdjustment(assets, key)
                              : runs::setOpeningAdjustment(assets, key, amountArgument(op->amount));
-      ctx.print({"FIELD", "VALUE"},
-                {{"Computer Calculated  Acc.Depr.", a.computed.toString(2)},
-                 {"Adjusted Amount", a.adjusted.toString(2)},
-                 {"Adjusted Accumulated Depreciation", a.adjustedAccumulated().toString(2)}});
+      ctx.print(
+          {"FIELD", "VALUE"},
+          {{std::string(runs::texts::kComputedAccDepr), a.computed.toString(2)},
+           {std::string(runs::texts::kAdjustedAmount), a.adjusted.toString(2)},
+           {std::string(runs::texts::kAdjustedAccDepr), a.adjustedAccumulated().toString(2)}});
     });
   });
 

@@ -38,7 +38,4 @@ inline constexpr std::string_view kComputedAccDepr = "Computer Calculated  Acc.D
 inline constexpr std::string_view kAdjustedAmount = "Adjusted Amount";
 inline constexpr std::string_view kAdjustedAccDepr = "Adjusted Accumulated Depreciation";
 
-// Terminating a run from its progress window.
-inline constexpr std::string_view kTerminateQuestion = "Terminate processing ?";
-
 }  // namespace asset8::runs::texts

@@ -153,7 +153,7 @@ TEST_F(RunCliTest, RunsAndAdjustmentsEndToEnd) {
   // Current values in 201106: cost with the transaction, accumulated without the year.
   r = in({"current-values"}, "201106");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "Current values of 5 assets for period 201106: 5 changed.\n");
+  EXPECT_EQ(r.out, "Current values of 5 assets for period 201106.\n");
   EXPECT_EQ(sql("SELECT \"_NETTBV\", \"_ACCYTDDEP\", \"_YTDDEP\" FROM ASSET WHERE "
                 "ASSET_NO='FA1'"),
             "_NETTBV,_ACCYTDDEP,_YTDDEP\n4351.0000,1650.0000,1200.0000\n");

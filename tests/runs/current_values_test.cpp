@@ -10,81 +10,78 @@
 namespace asset8::runs::testing {
 namespace {
 
-TEST(CurrentValuesFigures, NothingDepreciatedGivesZeroEverywhere) {
-  struct Case {
-    double cost, transactions, broughtForward, opening, ytd;
-    CurrentValues expected;
-  };
-  const Case cases[] = {
-      // Not depreciated yet: no net book value either.
-      {6000, 0, 0, 0, 0, {}},
-      {6000, 500, 0, 0, 0, {}},
-      // The opening adjustment counts as accumulated depreciation; the year's charges are
-      // subtracted from the book value but not added to the accumulated figure.
-      {6000, 0, 900, 0, 600, {M(4500), M(900), M(600)}},
-      {6000, 0, 900, 50, 600, {M(4450), M(950), M(600)}},
-      {6000, 1200, 900, 0, 600, {M(5700), M(900), M(600)}},
-      // Amounts that cancel out are "nothing" as well.
-      {6000, 0, 100, 0, -100, {}},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(
-        currentValuesOf(M(c.cost), M(c.transactions), M(c.broughtForward), M(c.opening), M(c.ytd)),
-        c.expected)
-        << c.cost << " " << c.transactions << " " << c.broughtForward << " " << c.opening << " "
-        << c.ytd;
+// _NETTBV, _ACCYTDDEP, _YTDDEP of an asset row.
+struct Figures {
+  Money NETTBV, ACCYTDDEP, YTDDEP;
+  friend bool operator==(const Figures&, const Figures&) = default;
+};
+
+void PrintTo(const Figures& f, std::ostream* os) {
+  *os << f.NETTBV.toString(2) << " / " << f.ACCYTDDEP.toString(2) << " / " << f.YTDDEP.toString(2);
 }
 
 class CurrentValuesTest : public RunsTest {
  protected:
-  CurrentValues stored(const std::string& no) {
+  Figures stored(const std::string& no) {
     const db::Record a = asset(no);
     return {a.money("_NETTBV"), a.money("_ACCYTDDEP"), a.money("_YTDDEP")};
+  }
+  void openingAdjustment(const std::string& no, const std::string& period, double amount) {
+    auto row = store().first(
+        db::Read{"DEPR", {db::eq("ASSET_CODE", no), db::eq("PERIOD", period)}, {"PERIOD"}});
+    ASSERT_TRUE(row);
+    row->set("AMT_ADJUST", M(amount));
+    store().update(*row);
   }
   RecordingProgress progress;
 };
 
 TEST_P(CurrentValuesTest, WritesTheSummaryOfEveryAssetAtTheWorkingPeriod) {
   addSly("FA1");
-  addSly("LATE", "201105");  // starts after the working period: nothing yet
-  // 2011 posted for FA1 with an opening adjustment and a transaction before the period.
+  addSly("LATE", "201108");  // starts after the working period: nothing yet
+  addSly("EVEN");
+  // 2011 posted for FA1 with a transaction before the period and an opening adjustment.
   db::Record fasys = store().first(db::Read{"FASYS", {db::eq("YEAR", "2010")}}).value();
   fasys.set("YEAR", "2011");
   fasys.setRowId(0);
   store().insert(fasys);
   session->setPeriod("201106");
   assets = std::make_unique<reg::AssetRegister>(*session, prompter);
-  RevaluationTransactions(*assets).add(key("FA1"), {{"PERIOD", db::Value("201101")},
-                                                    {"REV_AMOUNT", db::Value("1200")},
-                                                    {"NUMMTH", db::Value("12")}});
-  auto opening =
-      store().first(db::Read{"DEPR", {db::eq("ASSET_CODE", "FA1"), db::eq("PERIOD", "201001")}});
-  ASSERT_TRUE(opening);
-  opening->set("AMT_ADJUST", M(50));
-  store().update(*opening);
+  RevaluationTransactions transactions(*assets);
+  transactions.add(key("FA1"), {{"PERIOD", db::Value("201101")},
+                                {"REV_AMOUNT", db::Value("1200")},
+                                {"NUMMTH", db::Value("12")}});
+  session->setPeriod("201012");
+  openingAdjustment("FA1", "201001", 50);
+  openingAdjustment("EVEN", "201001", -900);
+  session->setPeriod("201106");
   // The register's snapshot includes the year's charges in the accumulated figure.
   EXPECT_EQ(asset("FA1").money("_ACCYTDDEP"), M(900 + 1200));
 
   const CurrentValuesResult r = runCurrentValues(*session, prompter, progress);
   EXPECT_TRUE(r.ran);
-  EXPECT_EQ(r.assets, 2);
+  EXPECT_EQ(r.assets, 3);
   // acc = 900 + 50; ytd = six months of 100 + 100; cost = 6000 + 1200.
-  EXPECT_EQ(stored("FA1"), (CurrentValues{M(7200 - 950 - 1200), M(950), M(1200)}));
-  EXPECT_EQ(stored("LATE"), CurrentValues{});
+  EXPECT_EQ(stored("FA1"), (Figures{M(7200 - 950 - 1200), M(950), M(1200)}));
+  EXPECT_EQ(stored("LATE"), Figures{});
   EXPECT_EQ(progress.starts, std::vector<std::string>{"Preparing for calculation.."});
-  EXPECT_EQ(progress.steps, (std::vector<std::string>{"Calculating for ASSET NO : FA1",
+  EXPECT_EQ(progress.steps, (std::vector<std::string>{"Calculating for ASSET NO : EVEN",
+                                                      "Calculating for ASSET NO : FA1",
                                                       "Calculating for ASSET NO : LATE"}));
   EXPECT_EQ(progress.finished, 1);
 
-  // A second run finds nothing to change.
-  EXPECT_EQ(runCurrentValues(*session, prompter, progress).updated, 0);
+  // EVEN in its own year: 900 charged, -900 brought in, which shows as nothing.
+  session->setPeriod("201012");
+  EXPECT_TRUE(runCurrentValues(*session, prompter, progress).ran);
+  EXPECT_EQ(stored("EVEN"), Figures{});
+  EXPECT_EQ(stored("FA1"), (Figures{M(6000 - 50 - 900), M(50), M(900)}));
 }
 
 // A second workstation is told and changes nothing; the lock goes with the run, also when
 // the run ends by an error.
 TEST_P(CurrentValuesTest, OneWorkstationAtATime) {
   addSly("FA1");
-  const CurrentValues before = stored("FA1");
+  const Figures before = stored("FA1");
   {
     auto other = workstation();
     app::CompanyConnection b = other->openCompany("ACME");
@@ -100,7 +97,7 @@ TEST_P(CurrentValuesTest, OneWorkstationAtATime) {
   EXPECT_EQ(progress.finished, 1);
   progress.failAt = 0;
   EXPECT_TRUE(runCurrentValues(*session, prompter, progress).ran);
-  EXPECT_EQ(stored("FA1"), (CurrentValues{M(5100), M(0), M(900)}));
+  EXPECT_EQ(stored("FA1"), (Figures{M(5100), M(0), M(900)}));
 }
 
 ASSET8_ON_BOTH_BACKENDS(CurrentValuesTest);

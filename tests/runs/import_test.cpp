@@ -87,6 +87,22 @@ TEST_P(ImportTest, StartsAfterTheRowsTheRegisterHoldsAndStopsAtTheLimit) {
   EXPECT_EQ(rows("TRANSFER", {db::eq("ASSETS_CODE", "IM08")}), 1);
 }
 
+// The rows the register holds are all its asset rows, also those the working selection
+// leaves out (here one bought after the working period): an import started again never
+// takes a row twice.
+TEST_P(ImportTest, EveryAssetRowCountsForTheStart) {
+  addSly("HELD1");
+  reg::AssetEdit later = assets->startEdit(key("HELD1"));
+  later.row.set("PURCHASE_DATE", Date::fromYmd(2011, 3, 1));
+  assets->save(later);
+  session->show();
+  EXPECT_TRUE(assets->list().empty());
+  const ImportResult r = import(csvFile(3), 0);
+  ASSERT_TRUE(r.ok()) << *r.error;
+  EXPECT_EQ(r.firstRow, 2);
+  EXPECT_EQ(numbers(), (Strings{"HELD1", "IM02", "IM03"}));
+}
+
 // A value that does not convert ends the run naming the row and the field; what was
 // imported stays, and the same import started again goes on from that row.
 TEST_P(ImportTest, ABadValueEndsTheRunAndTheNextRunGoesOn) {
