@@ -59,4 +59,11 @@ class Value {
   Variant v_;
 };
 
+// A SUM over a money column as money. SQL sums the stored ten-thousandths exactly and
+// hands back that count (an integer); a value already typed as money is taken as it is.
+inline Money sumAsMoney(const Value& v) {
+  if (v.is<std::int64_t>()) return Money::fromUnits(v.toInt());
+  return v.toMoney();
+}
+
 }  // namespace asset8::db

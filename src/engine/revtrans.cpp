@@ -154,10 +154,11 @@ GroupSumQuery groupTransactionsQuery(std::string_view fieldList, std::string_vie
 
 Money groupTransactionsTotal(const db::ResultSet& result, bool alternateCurrency) {
   if (result.empty()) return {};
-  if (!alternateCurrency) return result.at(0, "TOTALADJUST").toMoney();
+  if (!alternateCurrency) return db::sumAsMoney(result.at(0, "TOTALADJUST"));
   Money total;
   for (size_t i = 0; i < result.size(); ++i)
-    total += result.at(i, "TOTALADJUST").toMoney() * result.at(i, "EXCHANGE_RATE").toDouble();
+    total += db::sumAsMoney(result.at(i, "TOTALADJUST")) *
+             result.at(i, "EXCHANGE_RATE").toMoney().toDouble();
   return total;
 }
 

@@ -125,6 +125,11 @@ TEST(SumTransactions, UpToAPeriodAndForAGroup) {
   alt.rows = {{db::Value(M(1.5)), db::Value(M(100))}, {db::Value(M(2)), db::Value(M(10))}};
   EXPECT_EQ(groupTransactionsTotal(alt, true), M(170));
   EXPECT_EQ(groupTransactionsTotal(db::ResultSet{}, false), Money());
+  // As the store hands a SUM back: the count of ten-thousandths.
+  db::ResultSet raw;
+  raw.columns = {"TOTALADJUST"};
+  raw.rows = {{db::Value(std::int64_t{1234500})}};
+  EXPECT_EQ(groupTransactionsTotal(raw, false), M(123.45));
 }
 
 TEST(ReadingRoutines, SumsOverTheRowsOfAnAssetRecord) {
