@@ -20,15 +20,6 @@ namespace asset8::cli {
 
 namespace {
 
-// A command's work; a value that cannot be read is a usage error.
-void run(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::invalid_argument& e) {
-    throw CLI::ValidationError(e.what());
-  }
-}
-
 // Opening the register: the warning of a year before the first year of use, and the
 // log-in entry of the trail.
 void openRegister(app::Session& s, Prompter& prompter, bool quickEntry = true) {
@@ -117,7 +108,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
                "\"Recalculate Accm.Depr ?\" (always ticked for a new asset)");
   addAnswerFlags(*ad, ctx);
   ad->callback([&ctx, add] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, add->company);
       openRegister(s, ctx.prompter());
       reg::AssetRegister r(s, ctx.prompter());
@@ -137,7 +128,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
                "\"Recalculate Accm.Depr ?\": rebuild every year from the start year");
   addAnswerFlags(*ed, ctx);
   ed->callback([&ctx, edit] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, edit->company);
       openRegister(s, ctx.prompter());
       reg::AssetRegister r(s, ctx.prompter());
@@ -225,7 +216,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
   cp->add_option("FIELD=VALUE", copy->pairs, "Fields to change after the copy");
   addAnswerFlags(*cp, ctx);
   cp->callback([&ctx, copy] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, copy->company);
       openRegister(s, ctx.prompter());
       reg::AssetRegister r(s, ctx.prompter());
@@ -246,7 +237,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
   mv->add_option("ASSET_NO", move->assetNo, "Asset number")->required();
   mv->add_option("FIELD=VALUE", move->pairs, "The fields of the movement row")->required();
   mv->callback([&ctx, move] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, move->company);
       openRegister(s, ctx.prompter(), false);
       reg::AssetRegister r(s, ctx.prompter());
@@ -266,7 +257,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
   mt->add_option("ASSET_NO", maintain->assetNo, "Asset number")->required();
   mt->add_option("FIELD=VALUE", maintain->pairs, "The fields of the maintenance row")->required();
   mt->callback([&ctx, maintain] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, maintain->company);
       openRegister(s, ctx.prompter(), false);
       reg::AssetRegister r(s, ctx.prompter());
@@ -341,7 +332,7 @@ void addAllowanceCommands(CLI::App& app, Context& ctx) {
   sv->add_option("ASSET_NO", save->assetNo, "Asset number")->required();
   sv->add_option("FIELD=VALUE", save->pairs, "Allowance settings of the asset");
   sv->callback([&ctx, save] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, save->company);
       reg::AssetRegister r(s, ctx.prompter());
       reg::CapitalAllowanceScreen screen(r);
@@ -392,7 +383,7 @@ void addAllocateCommands(CLI::App& app, Context& ctx) {
   common(*sv, *save);
   sv->add_option("COST_CENTER=PERCENT", save->pairs, "The split, adding up to 100")->required();
   sv->callback([&ctx, save, open, key] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, save->company);
       std::unique_ptr<transactions::CostAllocation> screen;
       open(s, ctx, *save, screen);
@@ -410,7 +401,7 @@ void addAllocateCommands(CLI::App& app, Context& ctx) {
   common(*sp, *spread);
   sp->add_option("COST_CENTER=PERCENT", spread->pairs, "The split, adding up to 100");
   sp->callback([&ctx, spread, open, key] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, spread->company);
       std::unique_ptr<transactions::CostAllocation> screen;
       open(s, ctx, *spread, screen);

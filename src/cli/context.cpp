@@ -145,6 +145,14 @@ void CompanyOptions::add(CLI::App& cmd, bool loginRequired) {
   }
 }
 
+void runCommand(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::invalid_argument& e) {
+    throw CLI::ValidationError(e.what());
+  }
+}
+
 void addAnswerFlags(CLI::App& cmd, Context& ctx) {
   auto* y = cmd.add_flag("--yes", ctx.yes, "Answer Yes to the questions asked");
   auto* n = cmd.add_flag("--no", ctx.no, "Answer No to the questions asked");

@@ -46,6 +46,10 @@ struct CompanyOptions {
   void add(CLI::App& cmd, bool loginRequired);
 };
 
+// Runs a command's work; a value that cannot be read (std::invalid_argument) is a
+// usage error.
+void runCommand(const std::function<void()>& work);
+
 // Adds --yes/--no to a command whose work asks questions.
 void addAnswerFlags(CLI::App& cmd, Context& ctx);
 

@@ -87,15 +87,6 @@ class StderrProgress final : public Progress {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// A command's work; a value that cannot be read is a usage error.
-void run(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::invalid_argument& e) {
-    throw CLI::ValidationError(e.what());
-  }
-}
-
 // The control centre offers the item: a user whose rights hide or disable it does not
 // reach it from here either.
 void reach(const app::Session& session, std::string_view item) {
@@ -318,7 +309,7 @@ void addTransactions(CLI::App& app, Context& ctx) {
   adc->add_flag("--recalc-history", ad->history, "Recompute every year from the start year");
   addAnswerFlags(*adc, ctx);
   adc->callback([&ctx, ad] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, ad->company);
       reg::AssetRegister assets(s, ctx.prompter());
       requireRevaluationWritable(assets);
@@ -338,7 +329,7 @@ void addTransactions(CLI::App& app, Context& ctx) {
   edc->add_flag("--recalc-history", ed->history, "Recompute every year from the start year");
   addAnswerFlags(*edc, ctx);
   edc->callback([&ctx, ed] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, ed->company);
       reg::AssetRegister assets(s, ctx.prompter());
       requireRevaluationWritable(assets);
@@ -376,7 +367,7 @@ void addAdjustments(CLI::App& app, Context& ctx) {
   opc->add_option("ASSET_NO", op->assetNo, "Asset number")->required();
   opc->add_option("AMOUNT", op->amount, "Adjusted Amount (shown only when left out)");
   opc->callback([&ctx, op] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, op->company);
       reg::AssetRegister assets(s, ctx.prompter());
       const reg::AssetKey key = keyOf(assets, op->assetNo);
@@ -399,7 +390,7 @@ void addAdjustments(CLI::App& app, Context& ctx) {
   prc->add_option("YYYYMM", pr->period, "The period")->required();
   prc->add_option("AMOUNT", pr->amount, "New Amount")->required();
   prc->callback([&ctx, pr] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, pr->company);
       reg::AssetRegister assets(s, ctx.prompter());
       const reg::AssetKey key = keyOf(assets, pr->assetNo);

@@ -39,15 +39,6 @@ void open(app::Session& session, std::string_view item) {
   setup::logOpening(session, item);
 }
 
-// Runs a command's work; a value that cannot be read is a usage error.
-void run(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::invalid_argument& e) {
-    throw CLI::ValidationError(e.what());
-  }
-}
-
 std::vector<std::string> fieldNames(const db::TableDef& table) {
   std::vector<std::string> out;
   for (const auto& f : table.fields) out.push_back(f.name);
@@ -131,7 +122,7 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   list->company.add(*ls, false);
   addCategory(*ls, *list);
   ls->callback([&ctx, k, list, table] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, list->company);
       open(s, itemOf(*k, list->category));
       printRecords(ctx, *table, k->make(s, list->category)->list());
@@ -144,7 +135,7 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   addCategory(*ad, *add);
   ad->add_option("FIELD=VALUE", add->pairs, "The fields of the row")->required();
   ad->callback([&ctx, k, add, table] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, add->company);
       open(s, itemOf(*k, add->category));
       const auto changes = setup::parseAssignments(*table, add->pairs);
@@ -159,7 +150,7 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   addCategory(*ed, *edit);
   ed->add_option("FIELD=VALUE", edit->pairs, "The key and the fields to change")->required();
   ed->callback([&ctx, k, edit, table] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, edit->company);
       open(s, itemOf(*k, edit->category));
       auto [key, changes] = keyAndChanges(*table, k->keyField, edit->pairs);
@@ -174,7 +165,7 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   dl->add_option("KEY", del->key, "The " + k->keyField + " of the row")->required();
   addAnswerFlags(*dl, ctx);
   dl->callback([&ctx, k, del] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, del->company);
       open(s, itemOf(*k, del->category));
       if (!k->make(s, del->category)->remove(del->key, ctx.prompter()))
@@ -210,7 +201,7 @@ void addRateCommands(CLI::App& app, Context& ctx) {
       "list", "The rates of the year (a currency's twelve periods are made the first time)");
   add(*ls, *list);
   ls->callback([&ctx, list, print] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, list->company);
       open(s, "CurrencyExchangeRateSetup1");
       setup::ExchangeRates rates(s);
@@ -226,7 +217,7 @@ void addRateCommands(CLI::App& app, Context& ctx) {
   add(*st, *set);
   st->add_option("PERIOD=AMOUNT", set->pairs, "The rates")->required();
   st->callback([&ctx, set, print] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, set->company);
       open(s, "CurrencyExchangeRateSetup1");
       setup::ExchangeRates rates(s);
@@ -288,7 +279,7 @@ void addParamCommands(CLI::App& app, Context& ctx) {
   set->company.add(*s2, false);
   s2->add_option("FIELD=VALUE", set->pairs, "The fields to change")->required();
   s2->callback([&ctx, set, show] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, set->company);
       open(s, "TTCompanyProfile");
       setup::CompanyParameters p(s);
@@ -344,7 +335,7 @@ void addCaptionCommands(CLI::App& app, Context& ctx) {
       ->transform(CLI::CheckedTransformer(screens, CLI::ignore_case));
   st->add_option("COMPONENT_NAME=CAPTION", set->pairs, "The captions")->required();
   st->callback([&ctx, set, print] {
-    run([&] {
+    runCommand([&] {
       app::Session s = loginFromOptions(ctx, set->company);
       open(s, "ModifyField1");
       setup::FieldCaptions captions(s);
