@@ -28,9 +28,7 @@ void openRegister(app::Session& s, Prompter& prompter, bool quickEntry = true) {
 }
 
 db::Record assetOf(const reg::AssetRegister& r, const std::string& no) {
-  auto a = r.findByNumber(text::trim(no));
-  if (!a) throw BusinessError("Asset " + no + " not found");
-  return *a;
+  return r.getByNumber(text::trim(no));
 }
 
 void printAsset(Context& ctx, reg::AssetRegister& r, const db::Record& a) {

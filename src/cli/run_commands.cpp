@@ -100,9 +100,7 @@ void reach(const app::Session& session, std::string_view item) {
 
 // The asset by number: the live row, else the latest disposed one.
 reg::AssetKey keyOf(const reg::AssetRegister& assets, const std::string& no) {
-  auto a = assets.findByNumber(text::trim(no));
-  if (!a) throw BusinessError("Asset " + no + " not found");
-  return reg::AssetKey::of(*a);
+  return reg::AssetKey::of(assets.getByNumber(text::trim(no)));
 }
 
 // Writing on the register's revaluation page needs its write right.

@@ -197,6 +197,12 @@ std::optional<db::Record> AssetRegister::findByNumber(std::string_view assetNo) 
                                 {"DISPOSE_DATE DESC", "DISPOSE_PERIOD DESC"}});
 }
 
+db::Record AssetRegister::getByNumber(std::string_view assetNo) const {
+  auto a = findByNumber(assetNo);
+  if (!a) throw BusinessError("Asset " + std::string(assetNo) + " not found");
+  return *a;
+}
+
 std::vector<ListedAsset> AssetRegister::list() const {
   const std::string sql = session_.selectionSql(kAssetOrder);
   std::vector<ListedAsset> out;

@@ -111,6 +111,8 @@ class AssetRegister {
   std::optional<db::Record> find(const AssetKey& key) const;
   // The asset by number: the live row, else the most recent disposed one.
   std::optional<db::Record> findByNumber(std::string_view assetNo) const;
+  // The same, refusing with "Asset " + number + " not found" when there is none.
+  db::Record getByNumber(std::string_view assetNo) const;
   // The pick list: the session's asset selection ordered by asset number with the
   // status of each entry.
   std::vector<ListedAsset> list() const;
