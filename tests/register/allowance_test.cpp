@@ -72,6 +72,7 @@ class AllowanceTest : public RegisterTest {
   // claimed from 2010.
   void SetUp() override {
     RegisterTest::SetUp();
+    if (IsSkipped()) return;
     code("CAT", "PLANT");
     db::Record capdef = store().newRecord("CAPDEF");
     capdef.set("CATEGORY_CODE", "PLANT");
@@ -97,7 +98,7 @@ class AllowanceTest : public RegisterTest {
   }
 };
 
-TEST_F(AllowanceTest, TheRegisterClaimsTheMaximumOverTheYears) {
+TEST_P(AllowanceTest, TheRegisterClaimsTheMaximumOverTheYears) {
   db::Record a = asset("FA0001");
   EXPECT_EQ(a.money("CA_MAX_AMT"), M(8000));
   EXPECT_EQ(a.str("CA_METHOD"), "L");
@@ -127,7 +128,7 @@ TEST_F(AllowanceTest, TheRegisterClaimsTheMaximumOverTheYears) {
   }
 }
 
-TEST_F(AllowanceTest, BeforeTheClaimStartsNothingIsClaimed) {
+TEST_P(AllowanceTest, BeforeTheClaimStartsNothingIsClaimed) {
   add("FA0002", {{"PURCHASE_COST", M(5000)}, {"START_DEPR", "201103"}});
   auto cap = store().first(db::Read{"CAP_ALLW", {db::eq("ASSET_NO", "FA0002")}});
   ASSERT_TRUE(cap);
@@ -137,7 +138,7 @@ TEST_F(AllowanceTest, BeforeTheClaimStartsNothingIsClaimed) {
   EXPECT_EQ(cap->money("CA_TAX_WDV"), M(5000));
 }
 
-TEST_F(AllowanceTest, ScreenSaveBringsTheYearForward) {
+TEST_P(AllowanceTest, ScreenSaveBringsTheYearForward) {
   CapitalAllowanceScreen screen(*reg);
   period("201106");
   // Second year with last year's row (800 accumulated on it here, 1 800 annual): 2 600.
@@ -168,7 +169,7 @@ TEST_F(AllowanceTest, ScreenSaveBringsTheYearForward) {
   EXPECT_TRUE(prompter.saidText(texts::kMaxAmount));
 }
 
-TEST_F(AllowanceTest, VisibilityFollowsTheClaim) {
+TEST_P(AllowanceTest, VisibilityFollowsTheClaim) {
   CapitalAllowanceScreen screen(*reg);
   struct Case {
     const char* period;
@@ -197,6 +198,8 @@ TEST_F(AllowanceTest, VisibilityFollowsTheClaim) {
   EXPECT_TRUE(screen.moveTo(AssetKey::live("FA0001")).row.has_value());
   EXPECT_EQ(rows("CAP_ALLW"), 1);
 }
+
+ASSET8_ON_BOTH_BACKENDS(AllowanceTest);
 
 }  // namespace
 }  // namespace asset8::reg::testing

@@ -31,7 +31,7 @@ class SplitTest : public RegisterTest {
   }
 };
 
-TEST_F(SplitTest, LongerLifeCarriesTheLastSplitShorterLifeDropsPeriods) {
+TEST_P(SplitTest, LongerLifeCarriesTheLastSplitShorterLifeDropsPeriods) {
   put("201012", "CC1", 70);
   put("201012", "CC2", 30);
   {
@@ -51,7 +51,7 @@ TEST_F(SplitTest, LongerLifeCarriesTheLastSplitShorterLifeDropsPeriods) {
   EXPECT_EQ(split("201010", "201010").size(), 2u);
 }
 
-TEST_F(SplitTest, NothingFollowsAnEmptyRetirementPeriod) {
+TEST_P(SplitTest, NothingFollowsAnEmptyRetirementPeriod) {
   put("201012", "CC1", 100);
   CostCentreRows rows(store(), AssetKey::live("FA0001"));
   followRetirement(rows, "", "201503", "2011", "CC1");
@@ -62,7 +62,7 @@ TEST_F(SplitTest, NothingFollowsAnEmptyRetirementPeriod) {
   EXPECT_EQ(none.splitOf("201106"), (SplitList{{"CC7", 100.0}}));
 }
 
-TEST_F(SplitTest, TheRegisterKeepsTheSplitOnEveryPost) {
+TEST_P(SplitTest, TheRegisterKeepsTheSplitOnEveryPost) {
   code("COS", "CC1");
   code("COS", "CC2");
   add("FA0001", {{"COST_CTR", "CC1"},
@@ -97,6 +97,8 @@ TEST_F(SplitTest, TheRegisterKeepsTheSplitOnEveryPost) {
   EXPECT_EQ(split("201104", "201203").size(), 24u);
   EXPECT_EQ(split("201203"), (Strings{"201203=CC1:100", "201203=CC2:0"}));
 }
+
+ASSET8_ON_BOTH_BACKENDS(SplitTest);
 
 }  // namespace
 }  // namespace asset8::reg::testing

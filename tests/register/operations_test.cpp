@@ -43,7 +43,7 @@ class OperationsTest : public RegisterTest {
   }
 };
 
-TEST_F(OperationsTest, NewAssetDefaults) {
+TEST_P(OperationsTest, NewAssetDefaults) {
   rate("SGD", "201012", 1.25);
   AssetEdit e = reg->startNew();
   const db::Record& a = e.row;
@@ -76,7 +76,7 @@ TEST_F(OperationsTest, NewAssetDefaults) {
   EXPECT_EQ(reg->startNew().row.money("EXCHANGE_RATE"), session->fasys().money("CURR_EXG_RATE"));
 }
 
-TEST_F(OperationsTest, FieldRules) {
+TEST_P(OperationsTest, FieldRules) {
   addSly("FA0001");
   markDisposed("FA0001");
   AssetEdit e = reg->startNew();
@@ -127,7 +127,7 @@ TEST_F(OperationsTest, FieldRules) {
       << "a stored asset moves through movements";
 }
 
-TEST_F(OperationsTest, GroupAndCategoryDefaults) {
+TEST_P(OperationsTest, GroupAndCategoryDefaults) {
   for (auto [c, v] : {std::pair{"CAT", "COMP"}, {"LOC", "HQ"}, {"DEP", "IT"}, {"COS", "CC1"}})
     code(c, v);
   db::Record g = store().newRecord("GRPCODE");
@@ -182,7 +182,7 @@ TEST_F(OperationsTest, GroupAndCategoryDefaults) {
   EXPECT_EQ(rows("GRPCODE", {db::eq("GROUP_CODE", "NEWGRP")}), 1);
 }
 
-TEST_F(OperationsTest, CodesNotInTheListAndRights) {
+TEST_P(OperationsTest, CodesNotInTheListAndRights) {
   asClerk();
   right("OtherCodesSetup1", "N");
   AssetEdit e = reg->startNew();
@@ -212,7 +212,7 @@ TEST_F(OperationsTest, CodesNotInTheListAndRights) {
   EXPECT_FALSE(reg->tabWritable(Tab::QuickEntry));
 }
 
-TEST_F(OperationsTest, RemoveTakesTheRowsButTheRevaluationTransactions) {
+TEST_P(OperationsTest, RemoveTakesTheRowsButTheRevaluationTransactions) {
   addSly("FA0001");
   addSly("FA0002");
   db::Record t = store().newRecord("REVTRANS");
@@ -253,7 +253,7 @@ TEST_F(OperationsTest, RemoveTakesTheRowsButTheRevaluationTransactions) {
   EXPECT_TRUE(prompter.said.empty()) << "refused before the question";
 }
 
-TEST_F(OperationsTest, CopyFieldsKeepsTheNewKey) {
+TEST_P(OperationsTest, CopyFieldsKeepsTheNewKey) {
   addSly("FA0001");
   db::Record src = asset("FA0001");
   src.set("ASSET_NAME", "Press");
@@ -276,7 +276,7 @@ TEST_F(OperationsTest, CopyFieldsKeepsTheNewKey) {
   EXPECT_THROW(reg->copyFields(stored, "FA0001"), std::invalid_argument);
 }
 
-TEST_F(OperationsTest, ExchangeRateAndAlternateAmounts) {
+TEST_P(OperationsTest, ExchangeRateAndAlternateAmounts) {
   code("CUR", "USD");
   rate("USD", "201012", 0.75);
   addSly("FA0001");
@@ -297,7 +297,7 @@ TEST_F(OperationsTest, ExchangeRateAndAlternateAmounts) {
   EXPECT_FALSE(reg->fetchExchangeRate(e));
 }
 
-TEST_F(OperationsTest, MovementsMoveTheAsset) {
+TEST_P(OperationsTest, MovementsMoveTheAsset) {
   asClerk();
   for (auto [c, v] : {std::pair{"LOC", "HQ"},
                       {"LOC", "PLANT"},
@@ -343,7 +343,7 @@ TEST_F(OperationsTest, MovementsMoveTheAsset) {
   EXPECT_EQ(refusal([&] { reg->newMovement(AssetKey::live("FA0001")); }), app::kViewDataOnly);
 }
 
-TEST_F(OperationsTest, MaintenanceRows) {
+TEST_P(OperationsTest, MaintenanceRows) {
   asClerk();
   addSly("FA0001");
   db::Record m = reg->newMaintenance(AssetKey::live("FA0001"));
@@ -367,7 +367,7 @@ TEST_F(OperationsTest, MaintenanceRows) {
   EXPECT_EQ(rows("MAINTAIN"), 0);
 }
 
-TEST_F(OperationsTest, RecalculateOneAndAll) {
+TEST_P(OperationsTest, RecalculateOneAndAll) {
   addSly("FA0001");
   addSly("FA0002");
   addSly("FA0003");
@@ -404,7 +404,7 @@ TEST_F(OperationsTest, RecalculateOneAndAll) {
   EXPECT_EQ(prompter.said, Strings{"done"});
 }
 
-TEST_F(OperationsTest, PickListStatus) {
+TEST_P(OperationsTest, PickListStatus) {
   addSly("FA0001", "201004");
   add("FA0002", {{"STD_METHOD", "SLY"},
                  {"DEP_FACTOR", "0.5"},
@@ -417,13 +417,13 @@ TEST_F(OperationsTest, PickListStatus) {
   EXPECT_EQ(seen, (Strings{"FA0001 ACTIVE", "FA0002 FULL-DEPR", "FA0003 DISPOSED"}));
 }
 
-TEST_F(OperationsTest, Photos) {
-  AssetPhotos photos(home.path());
-  const auto chosen = home / "camera.jpg";
+TEST_P(OperationsTest, Photos) {
+  AssetPhotos photos(home());
+  const auto chosen = home() / "camera.jpg";
   std::ofstream(chosen) << "jpeg";
   EXPECT_FALSE(photos.exists("FA0001"));
   photos.insert("FA0001", chosen);
-  EXPECT_TRUE(std::filesystem::exists(home / "image" / "FA0001.JPG"));
+  EXPECT_TRUE(std::filesystem::exists(home() / "image" / "FA0001.JPG"));
   prompter.answers = {false};
   EXPECT_FALSE(photos.remove("FA0001", prompter));
   EXPECT_EQ(prompter.said.back(), texts::kRemovePhotoQuestion);
@@ -432,11 +432,13 @@ TEST_F(OperationsTest, Photos) {
   EXPECT_FALSE(photos.exists("FA0001"));
   EXPECT_THROW(photos.fileOf("../x"), BusinessError);
 
-  std::ofstream(home / "blocked") << "a file where the folder would be";
-  AssetPhotos blocked(home / "blocked");
+  std::ofstream(home() / "blocked") << "a file where the folder would be";
+  AssetPhotos blocked(home() / "blocked");
   EXPECT_EQ(refusal([&] { blocked.insert("FA0001", chosen); }),
-            "Cannot create " + (home / "blocked" / "image").string());
+            "Cannot create " + (home() / "blocked" / "image").string());
 }
+
+ASSET8_ON_BOTH_BACKENDS(OperationsTest);
 
 }  // namespace
 }  // namespace asset8::reg::testing

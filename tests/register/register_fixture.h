@@ -13,7 +13,7 @@
 #include "periods/calendar.h"
 #include "register/asset_register.h"
 #include "security/passwords.h"
-#include "support/temp_dir.h"
+#include "support/company_fixture.h"
 
 namespace asset8::reg::testing {
 
@@ -57,16 +57,16 @@ inline Money M(double v) {
 }
 
 // A company "ACME" made from the shipped template (calendar years, first year 2010,
-// parameters for 2010 and 2011, residual 0 by default), a session of MASTER in period
-// 201012 and the register on it.
-class RegisterTest : public ::testing::Test {
+// parameters for 2010 and 2011, residual 0 by default) on either store, a session of
+// MASTER in period 201012 and the register on it.
+class RegisterTest : public ::asset8::testing::CompanyFixture {
  protected:
   void SetUp() override {
+    CompanyFixture::SetUp();
+    if (IsSkipped()) return;
     security::setHashCost({1, 8 * 1024});
-    catalogue = std::make_unique<app::Catalogue>(app::Installation::open(home.path()));
-    catalogue->createCompany("ACME", "Acme Pte Ltd",
-                             {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    connection = catalogue->openCompany("ACME");
+    connection = createCompany("ACME", "Acme Pte Ltd",
+                               {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
     auto fasys = store().first(db::Read{"FASYS"});
     fasys->set("RESIDUAL", Money());
     store().update(*fasys);
@@ -76,7 +76,13 @@ class RegisterTest : public ::testing::Test {
     session->setPeriod("201012");
     reg = std::make_unique<AssetRegister>(*session, prompter);
   }
-  void TearDown() override { security::setHashCost(security::interactiveCost()); }
+  void TearDown() override {
+    reg.reset();
+    session.reset();
+    connection = {};
+    security::setHashCost(security::interactiveCost());
+    CompanyFixture::TearDown();
+  }
 
   db::Store& store() { return *connection.store; }
 
@@ -197,8 +203,6 @@ class RegisterTest : public ::testing::Test {
     return out;
   }
 
-  ::asset8::testing::TempDir home;
-  std::unique_ptr<app::Catalogue> catalogue;
   app::CompanyConnection connection;
   std::unique_ptr<app::Session> session;
   ScriptedPrompter prompter;

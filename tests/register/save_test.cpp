@@ -11,7 +11,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST_F(RegisterTest, StraightLineExampleAcrossTwoYears) {
+TEST_P(RegisterTest, StraightLineExampleAcrossTwoYears) {
   SaveResult r = addSly("FA0001");
   EXPECT_TRUE(r.inserted);
   EXPECT_TRUE(r.scheduled);
@@ -45,7 +45,7 @@ TEST_F(RegisterTest, StraightLineExampleAcrossTwoYears) {
   EXPECT_EQ(a.money("TOTAL_DEPR"), M(900)) << "written only by a save that rebuilds every year";
 }
 
-TEST_F(RegisterTest, UntickedSaveTouchesTheWorkingYearOnlyTickedRebuildsFromTheStart) {
+TEST_P(RegisterTest, UntickedSaveTouchesTheWorkingYearOnlyTickedRebuildsFromTheStart) {
   addSly("FA0001");
   period("201106");
   edit("FA0001", {});
@@ -69,7 +69,7 @@ TEST_F(RegisterTest, UntickedSaveTouchesTheWorkingYearOnlyTickedRebuildsFromTheS
   EXPECT_EQ(session->period(), "201106") << "the working period comes back after the rebuild";
 }
 
-TEST_F(RegisterTest, TheFirstPeriodQuestion) {
+TEST_P(RegisterTest, TheFirstPeriodQuestion) {
   addSly("FA0001");
   auto a = asset("FA0001");
   a.set("FIRST_PERIOD_DEP_AMT", M(40));
@@ -90,7 +90,7 @@ TEST_F(RegisterTest, TheFirstPeriodQuestion) {
   EXPECT_EQ(charges("FA0001", "2010")[3], "100.00");
 }
 
-TEST_F(RegisterTest, RefusalsLeaveNothingStored) {
+TEST_P(RegisterTest, RefusalsLeaveNothingStored) {
   struct Case {
     std::vector<std::pair<std::string, db::Value>> fields;
     std::string_view message;
@@ -125,7 +125,7 @@ TEST_F(RegisterTest, RefusalsLeaveNothingStored) {
   EXPECT_EQ(asset("FA0001").str("STD_METHOD"), "SLY");
 }
 
-TEST_F(RegisterTest, IncompleteNewAssetIsStoredWithoutScheduleStoredOneStaysUnsaved) {
+TEST_P(RegisterTest, IncompleteNewAssetIsStoredWithoutScheduleStoredOneStaysUnsaved) {
   asClerk();
   SaveResult r = add(
       "FA0001",
@@ -149,7 +149,7 @@ TEST_F(RegisterTest, IncompleteNewAssetIsStoredWithoutScheduleStoredOneStaysUnsa
   EXPECT_EQ(everything(), before);
 }
 
-TEST_F(RegisterTest, ZeroFactorOnlyWarns) {
+TEST_P(RegisterTest, ZeroFactorOnlyWarns) {
   SaveResult r = add("FA0001", {{"STD_METHOD", "SLY"},
                                 {"DEP_FACTOR", "0"},
                                 {"STD_ISPRORATE_FULL", "P"},
@@ -160,7 +160,7 @@ TEST_F(RegisterTest, ZeroFactorOnlyWarns) {
   EXPECT_EQ(charges("FA0001", "2010"), Strings(12, "0.00"));
 }
 
-TEST_F(RegisterTest, NewAssetBeforeItsFirstYearOfUsePassesUnchecked) {
+TEST_P(RegisterTest, NewAssetBeforeItsFirstYearOfUsePassesUnchecked) {
   // The working year is the first year of use (START_USE 2010): the check applies.
   EXPECT_FALSE(add("FA0001", {{"STD_METHOD", ""}, {"START_DEPR", "201003"}}).scheduled);
   // A start in a later year passes without checks and posts nothing yet.
@@ -170,7 +170,7 @@ TEST_F(RegisterTest, NewAssetBeforeItsFirstYearOfUsePassesUnchecked) {
   EXPECT_TRUE(r.years.empty());
 }
 
-TEST_F(RegisterTest, NonCapitalisedAssetKeepsNoRows) {
+TEST_P(RegisterTest, NonCapitalisedAssetKeepsNoRows) {
   addSly("FA0001");
   ASSERT_GT(rows("DEPR"), 0);
   SaveResult r = edit("FA0001", {{"STD_METHOD", "NC"}});
@@ -188,7 +188,7 @@ TEST_F(RegisterTest, NonCapitalisedAssetKeepsNoRows) {
   EXPECT_EQ(rows("TRANSFER", {db::eq("ASSETS_CODE", "FA0002")}), 1);
 }
 
-TEST_F(RegisterTest, SwitchToNetBookRecordsThePreviousSettings) {
+TEST_P(RegisterTest, SwitchToNetBookRecordsThePreviousSettings) {
   addSly("FA0001", "201004");
   period("201106");
   edit("FA0001", {});
@@ -217,7 +217,7 @@ TEST_F(RegisterTest, SwitchToNetBookRecordsThePreviousSettings) {
   EXPECT_EQ(a.money("SLN_NETBOOK"), M(0));
 }
 
-TEST_F(RegisterTest, NewAssetGetsItsSplitMovementAndAudit) {
+TEST_P(RegisterTest, NewAssetGetsItsSplitMovementAndAudit) {
   asClerk();
   code("LOC", "HQ");
   code("NAT", "SG");
@@ -257,7 +257,7 @@ TEST_F(RegisterTest, NewAssetGetsItsSplitMovementAndAudit) {
   EXPECT_EQ(detail->str("NEW_VALUE"), "Lathe");
 }
 
-TEST_F(RegisterTest, RecalculatedSaveSetsTheMaximumAllowance) {
+TEST_P(RegisterTest, RecalculatedSaveSetsTheMaximumAllowance) {
   db::Record capdef = store().newRecord("CAPDEF");
   capdef.set("CATEGORY_CODE", "MACH");
   capdef.set("DEF_MAX_AMT", M(4000));
@@ -279,7 +279,7 @@ TEST_F(RegisterTest, RecalculatedSaveSetsTheMaximumAllowance) {
 }
 
 // A store failure at any write of a save leaves the asset and every row as they were.
-TEST_F(RegisterTest, FailureInTheMiddleOfASaveChangesNothing) {
+TEST_P(RegisterTest, FailureInTheMiddleOfASaveChangesNothing) {
   addSly("FA0001");
   asClerk();
   FailingStore failing(store());
@@ -328,6 +328,8 @@ TEST_F(RegisterTest, FailureInTheMiddleOfASaveChangesNothing) {
   for (int n = 1; attempt(n, remove); ++n) prompter.answers.push_back(true);
   EXPECT_EQ(rows("ASSET"), 1) << "the last attempt went through";
 }
+
+ASSET8_ON_BOTH_BACKENDS(RegisterTest);
 
 }  // namespace
 }  // namespace asset8::reg::testing

@@ -17,6 +17,7 @@ class CostAllocationTest : public reg::testing::RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
+    if (IsSkipped()) return;
     for (const char* c : {"CC1", "CC2", "CC3"}) code("COS", c);
     period("201009");
     // 2 400 over 2 years from 200912: the last period is 201111.
@@ -51,7 +52,7 @@ class CostAllocationTest : public reg::testing::RegisterTest {
   }
 };
 
-TEST_F(CostAllocationTest, SaveTakesSplitsOfExactlyHundredPercent) {
+TEST_P(CostAllocationTest, SaveTakesSplitsOfExactlyHundredPercent) {
   EXPECT_EQ(split("201009", "201009"), std::vector<std::string>{"201009=CC1:100"});
   CostAllocation screen(*session, prompter);
   screen.select(reg::AssetKey::live("FA0001"));
@@ -80,7 +81,7 @@ TEST_F(CostAllocationTest, SaveTakesSplitsOfExactlyHundredPercent) {
   EXPECT_EQ(refusal([&] { screen.addRow("NOPE", 5); }), setup::kInvalidCode);
 }
 
-TEST_F(CostAllocationTest, AllocateStopsAtRetirementOrDisposal) {
+TEST_P(CostAllocationTest, AllocateStopsAtRetirementOrDisposal) {
   CostAllocation screen(*session, prompter);
   screen.select(reg::AssetKey::live("FA0001"));
   EXPECT_EQ(refusal([&] { screen.allocate(); }), kSaveBeforeAllocate);
@@ -120,7 +121,7 @@ TEST_F(CostAllocationTest, AllocateStopsAtRetirementOrDisposal) {
   EXPECT_FALSE(screen.saveEnabled());
 }
 
-TEST_F(CostAllocationTest, SaveOffersOnlyPeriodsTheAssetDepreciatesIn) {
+TEST_P(CostAllocationTest, SaveOffersOnlyPeriodsTheAssetDepreciatesIn) {
   CostAllocation screen(*session, prompter);
   screen.select(reg::AssetKey::live("FA0001"));
   for (auto [p, enabled] : {std::pair{"201111", true}, {"201112", false}, {"200901", true}}) {
@@ -133,7 +134,7 @@ TEST_F(CostAllocationTest, SaveOffersOnlyPeriodsTheAssetDepreciatesIn) {
   EXPECT_NE(refusal([&] { screen.save(); }), "");
 }
 
-TEST_F(CostAllocationTest, SpinButtonsCrossTheYear) {
+TEST_P(CostAllocationTest, SpinButtonsCrossTheYear) {
   CostAllocation screen(*session, prompter);
   screen.stepPeriod(1);
   EXPECT_EQ(screen.period(), "201009") << "nothing happens without an asset";
@@ -147,7 +148,7 @@ TEST_F(CostAllocationTest, SpinButtonsCrossTheYear) {
   EXPECT_EQ(screen.grid(), (reg::SplitList{{"CC1", 100.0}}));
 }
 
-TEST_F(CostAllocationTest, DeletingARowAsksChecksTheRightAndKeepsTheLast) {
+TEST_P(CostAllocationTest, DeletingARowAsksChecksTheRightAndKeepsTheLast) {
   asClerk();
   right("TTCostCentres", "Y", "N");
   CostAllocation screen(*session, prompter);
@@ -166,7 +167,7 @@ TEST_F(CostAllocationTest, DeletingARowAsksChecksTheRightAndKeepsTheLast) {
   EXPECT_EQ(screen.grid().size(), 1u);
 }
 
-TEST_F(CostAllocationTest, RightsAndViewOnly) {
+TEST_P(CostAllocationTest, RightsAndViewOnly) {
   asClerk("T");
   {
     CostAllocation screen(*session, prompter);
@@ -184,7 +185,7 @@ TEST_F(CostAllocationTest, RightsAndViewOnly) {
 }
 
 // Two users allocating at once keep their own grids.
-TEST_F(CostAllocationTest, TwoUsersKeepTheirOwnGrids) {
+TEST_P(CostAllocationTest, TwoUsersKeepTheirOwnGrids) {
   app::Session other(store(), "ACME");
   other.setUser({"GLIMBERT", app::UserKind::Service});
   other.setPeriod("201009");
@@ -202,6 +203,8 @@ TEST_F(CostAllocationTest, TwoUsersKeepTheirOwnGrids) {
   EXPECT_EQ(split("201009", "201009"),
             (std::vector<std::string>{"201009=CC2:50", "201009=CC3:50"}));
 }
+
+ASSET8_ON_BOTH_BACKENDS(CostAllocationTest);
 
 }  // namespace
 }  // namespace asset8::transactions

@@ -52,6 +52,7 @@ class DisposalTest : public reg::testing::RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
+    if (IsSkipped()) return;
     period("201106");
   }
 

@@ -11,7 +11,7 @@
 namespace asset8::transactions::testing {
 namespace {
 
-TEST_F(DisposalTest, InformationFiguresOfTheListedAsset) {
+TEST_P(DisposalTest, InformationFiguresOfTheListedAsset) {
   addAsset("FA1", 1);
   auto s = screen();
   s->select(reg::AssetKey::live("FA1"));
@@ -42,7 +42,7 @@ TEST_F(DisposalTest, InformationFiguresOfTheListedAsset) {
   EXPECT_EQ(s->figures().ADJUSTEDTOTALCOST, M(7200));
 }
 
-TEST_F(DisposalTest, AClaimThatRanOutIsCappedAtTheMaximum) {
+TEST_P(DisposalTest, AClaimThatRanOutIsCappedAtTheMaximum) {
   addAsset("FA1", 1);
   edit("FA1", {{"CA_FACTOR", "1"}});  // the rest claimed in one year: 5 400 in 2010
   auto s = screen();
@@ -53,7 +53,7 @@ TEST_F(DisposalTest, AClaimThatRanOutIsCappedAtTheMaximum) {
   EXPECT_EQ(f.AnnualAllw, M(0));
 }
 
-TEST_F(DisposalTest, ThreeOfTenUnitsTakeThirtyPercentAndLeaveExactlyTheRest) {
+TEST_P(DisposalTest, ThreeOfTenUnitsTakeThirtyPercentAndLeaveExactlyTheRest) {
   addAsset("FA1", 10);
   const db::Record before = asset("FA1");
   const auto chargesBefore = depr(reg::AssetKey::live("FA1"));
@@ -119,7 +119,7 @@ TEST_F(DisposalTest, ThreeOfTenUnitsTakeThirtyPercentAndLeaveExactlyTheRest) {
   EXPECT_EQ(rows("TRANSFER", reg::keyOf(reg::AssetKey::live("FA1"), "ASSETS_CODE")), 1);
 }
 
-TEST_F(DisposalTest, AwkwardSharesNeverLoseOrDoubleACent) {
+TEST_P(DisposalTest, AwkwardSharesNeverLoseOrDoubleACent) {
   addAsset("FA1", 3, 1000.01);
   addRevaluation("FA1", "001", "201102", 100.03);
   const auto chargesBefore = depr(reg::AssetKey::live("FA1"));
@@ -165,7 +165,7 @@ struct TreatmentCase {
   std::string profitLoss;
 };
 
-TEST_F(DisposalTest, TreatmentOfTheDisposalYear) {
+TEST_P(DisposalTest, TreatmentOfTheDisposalYear) {
   const TreatmentCase cases[] = {
       // Prorate: from the disposal period on; None: the whole disposal year; Full: nothing.
       {Treatment::Prorate, {"100.00", "100.00", "0.00"}, "-600.00"},
@@ -200,7 +200,7 @@ TEST_F(DisposalTest, TreatmentOfTheDisposalYear) {
   }
 }
 
-TEST_F(DisposalTest, AmountsOfTheEntry) {
+TEST_P(DisposalTest, AmountsOfTheEntry) {
   addAsset("FA1", 10);
   auto s = screen();
   s->select(reg::AssetKey::live("FA1"));
@@ -237,7 +237,7 @@ TEST_F(DisposalTest, AmountsOfTheEntry) {
   EXPECT_EQ(stored->str("REMARKS"), "Sold to staff");
 }
 
-TEST_F(DisposalTest, AnAssetThatCostNothingHasNoSalesProceed) {
+TEST_P(DisposalTest, AnAssetThatCostNothingHasNoSalesProceed) {
   addAsset("FA0", 1, 0);
   Keyed k;
   k.amount = M(50);
@@ -249,7 +249,7 @@ TEST_F(DisposalTest, AnAssetThatCostNothingHasNoSalesProceed) {
   EXPECT_EQ(d->money("PROFIT_LOSS"), M(50));
 }
 
-TEST_F(DisposalTest, OneUnitOrNoToThePartialQuestionDisposesOfTheWhole) {
+TEST_P(DisposalTest, OneUnitOrNoToThePartialQuestionDisposesOfTheWhole) {
   addAsset("ONE", 1);
   addAsset("TEN", 10);
   auto s = screen();
@@ -274,7 +274,7 @@ struct Refusal {
   std::string message;
 };
 
-TEST_F(DisposalTest, RefusalsLeaveEveryTableAsItWas) {
+TEST_P(DisposalTest, RefusalsLeaveEveryTableAsItWas) {
   addAsset("FA1", 10);
   addAsset("LATE", 1, 6000, "201103");
   auto startPartial = [](Disposal& s, auto& p) {
@@ -411,7 +411,7 @@ TEST_F(DisposalTest, RefusalsLeaveEveryTableAsItWas) {
   }
 }
 
-TEST_F(DisposalTest, APurchaserNotYetListedIsAddedToTheList) {
+TEST_P(DisposalTest, APurchaserNotYetListedIsAddedToTheList) {
   addAsset("FA1", 1);
   Keyed k;
   k.purchaser = "ACME";
@@ -423,7 +423,7 @@ TEST_F(DisposalTest, APurchaserNotYetListedIsAddedToTheList) {
   EXPECT_EQ(d->str("PURCHASER"), "ACME");
 }
 
-TEST_F(DisposalTest, TheSameDateTwiceIsRefusedAnotherDateIsASecondDisposal) {
+TEST_P(DisposalTest, TheSameDateTwiceIsRefusedAnotherDateIsASecondDisposal) {
   addAsset("FA1", 10);
   Keyed k;
   k.units = 2;
@@ -448,7 +448,7 @@ TEST_F(DisposalTest, TheSameDateTwiceIsRefusedAnotherDateIsASecondDisposal) {
   EXPECT_EQ(asset("FA1").dbl("QUANTITY"), 7);
 }
 
-TEST_F(DisposalTest, ControlsFollowTheState) {
+TEST_P(DisposalTest, ControlsFollowTheState) {
   addAsset("FA1", 10);
   auto s = screen();
   s->select(reg::AssetKey::live("FA1"));
@@ -474,7 +474,7 @@ TEST_F(DisposalTest, ControlsFollowTheState) {
   EXPECT_EQ(s->charges().size(), 12u);  // the working year while browsing
 }
 
-TEST_F(DisposalTest, EditAndF12OfAStoredDisposal) {
+TEST_P(DisposalTest, EditAndF12OfAStoredDisposal) {
   session->setUser({"MASTER", app::UserKind::Master, "N", "N", "T"});
   addAsset("FA1", 1);
   Keyed k;
@@ -525,7 +525,7 @@ TEST_F(DisposalTest, EditAndF12OfAStoredDisposal) {
   EXPECT_EQ(s->state(), Disposal::State::Browsing);
 }
 
-TEST_F(DisposalTest, CancelLeavesEverythingAsItWas) {
+TEST_P(DisposalTest, CancelLeavesEverythingAsItWas) {
   addAsset("FA1", 10);
   const Picture before = picture("FA1");
   auto s = screen();
@@ -546,7 +546,7 @@ TEST_F(DisposalTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(differences(picture("FA1"), before), "");
 }
 
-TEST_F(DisposalTest, TwoUsersDisposingOfTheSameAssetDoNotOverwriteEachOther) {
+TEST_P(DisposalTest, TwoUsersDisposingOfTheSameAssetDoNotOverwriteEachOther) {
   addAsset("FA1", 10);
   auto first = screen();
   auto second = screen();
@@ -565,7 +565,7 @@ TEST_F(DisposalTest, TwoUsersDisposingOfTheSameAssetDoNotOverwriteEachOther) {
   EXPECT_EQ(asset("FA1").dbl("QUANTITY"), 8);
 }
 
-TEST_F(DisposalTest, TheListByNumberAndByName) {
+TEST_P(DisposalTest, TheListByNumberAndByName) {
   add("B", {{"ASSET_NAME", "Alpha"},
             {"STD_METHOD", "SLY"},
             {"DEP_FACTOR", "5"},
@@ -588,7 +588,7 @@ TEST_F(DisposalTest, TheListByNumberAndByName) {
   EXPECT_EQ(numbers(s->list(true)), (std::vector<std::string>{"B", "A"}));
 }
 
-TEST_F(DisposalTest, TheDisposalIsAudited) {
+TEST_P(DisposalTest, TheDisposalIsAudited) {
   session->setUser({"MASTER", app::UserKind::Master, "N", "N", "T"});
   addAsset("FA1", 1);
   dispose("FA1");
@@ -601,6 +601,8 @@ TEST_F(DisposalTest, TheDisposalIsAudited) {
   ASSERT_TRUE(undispose("FA1", Date::fromYmd(2011, 6, 15)));
   EXPECT_EQ(security::auditHeaders(store()).back().operation, security::op::kUndisposeAsset);
 }
+
+ASSET8_ON_BOTH_BACKENDS(DisposalTest);
 
 }  // namespace
 }  // namespace asset8::transactions::testing

@@ -77,7 +77,7 @@ struct RoundTrip {
   bool history;  // a revaluation, an opening adjustment and a movement before the disposal
 };
 
-TEST_F(UndisposalTest, UndisposedRestoresEveryRowExactly) {
+TEST_P(UndisposalTest, UndisposedRestoresEveryRowExactly) {
   const RoundTrip cases[] = {
       {"W-P", 1, {}, Treatment::Prorate, 6000, true},
       {"W-N", 1, {}, Treatment::None, 6000, false},
@@ -111,7 +111,7 @@ TEST_F(UndisposalTest, UndisposedRestoresEveryRowExactly) {
   }
 }
 
-TEST_F(UndisposalTest, AnEarlierPartialDisposalUndoneAfterTheRestWent) {
+TEST_P(UndisposalTest, AnEarlierPartialDisposalUndoneAfterTheRestWent) {
   addAsset("FA1", 10);
   addRevaluation("FA1", "001", "201102", 99.99);
   const Picture before = picture("FA1");
@@ -137,7 +137,7 @@ TEST_F(UndisposalTest, AnEarlierPartialDisposalUndoneAfterTheRestWent) {
   EXPECT_EQ(differences(before, picture("FA1")), "");
 }
 
-TEST_F(UndisposalTest, Refusals) {
+TEST_P(UndisposalTest, Refusals) {
   addAsset("FA1", 10);
   Keyed k;
   k.units = 4;
@@ -180,7 +180,7 @@ TEST_F(UndisposalTest, Refusals) {
 
 // Generated assets, each disposed of in part and the disposal undone: every table's rows
 // of the asset end exactly as they began, and in between every split adds up.
-TEST_F(UndisposalTest, GeneratedPartialDisposalsUndoneLeaveNoTrace) {
+TEST_P(UndisposalTest, GeneratedPartialDisposalsUndoneLeaveNoTrace) {
   std::mt19937 random(20110615);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   for (int i = 0; i < 24; ++i) {
@@ -226,6 +226,8 @@ TEST_F(UndisposalTest, GeneratedPartialDisposalsUndoneLeaveNoTrace) {
     EXPECT_EQ(differences(before, picture(no)), "") << label;
   }
 }
+
+ASSET8_ON_BOTH_BACKENDS(UndisposalTest);
 
 }  // namespace
 }  // namespace asset8::transactions::testing
