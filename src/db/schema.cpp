@@ -141,13 +141,13 @@ std::string TagDef::expression() const {
 int TableDef::fieldIndex(std::string_view wanted) const {
   // A definition assembled by hand may be asked before index() has run; fall back to a scan
   // rather than report a field missing.
-  if (byUpperName_.size() != fields.size()) {
+  if (byName_.size() != fields.size()) {
     for (size_t i = 0; i < fields.size(); ++i)
       if (text::iequals(fields[i].name, wanted)) return static_cast<int>(i);
     return -1;
   }
-  const auto it = byUpperName_.find(text::upper(wanted));
-  return it == byUpperName_.end() ? -1 : it->second;
+  const auto it = byName_.find(wanted);
+  return it == byName_.end() ? -1 : it->second;
 }
 
 const FieldDef* TableDef::field(std::string_view wanted) const {
@@ -162,9 +162,8 @@ const TagDef* TableDef::tag(std::string_view wanted) const {
 }
 
 void TableDef::index() {
-  byUpperName_.clear();
-  for (size_t i = 0; i < fields.size(); ++i)
-    byUpperName_.emplace(text::upper(fields[i].name), static_cast<int>(i));
+  byName_.clear();
+  for (size_t i = 0; i < fields.size(); ++i) byName_.emplace(fields[i].name, static_cast<int>(i));
 }
 
 std::string canonicalTableName(std::string_view name) {

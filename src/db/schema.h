@@ -45,6 +45,30 @@ struct TagDef {
   std::string expression() const;
 };
 
+// Hash and equality of names without regard to ASCII case, for lookups by a string_view
+// that need no upper-case copy of the name.
+constexpr unsigned char upperAscii(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+}
+struct NoCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept {
+    size_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ upperAscii(c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+    return true;
+  }
+};
+
 struct TableDef {
   std::string name;
   std::vector<FieldDef> fields;
@@ -60,7 +84,7 @@ struct TableDef {
   void index();
 
  private:
-  std::unordered_map<std::string, int> byUpperName_;
+  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> byName_;
 };
 
 // A set of tables held as data: the company schema or the catalogue schema.

@@ -206,7 +206,15 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
   if (mode != Mode::ReadOnly) {
     store->impl_->exec("PRAGMA journal_mode=WAL");
     store->impl_->exec("PRAGMA synchronous=NORMAL");
+    // A save rewrites the same few right-hand index pages asset after asset; copying the
+    // log into the file every 40 MB rather than every 4 MB writes each of them far fewer
+    // times. The log file is cut back to that size after a copy.
+    store->impl_->exec("PRAGMA wal_autocheckpoint=10000");
+    store->impl_->exec("PRAGMA journal_size_limit=41943040");
   }
+  // A register of a hundred thousand assets keeps its hot index pages in 32 MB of cache
+  // instead of reading them back from the file system on every save.
+  store->impl_->exec("PRAGMA cache_size=-32768");
   store->impl_->exec("PRAGMA foreign_keys=OFF");
   if (mode != Mode::Create) store->syncSchema();
   return store;
