@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <compare>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -229,6 +230,27 @@ std::int64_t lockKey(std::string_view text) {
   return static_cast<std::int64_t>(h);
 }
 
+// An advisory lock of the server: one bigint key (a table), or two int4 keys (a row of
+// a table). The server keeps the two forms apart, so they never meet.
+struct AdvisoryKey {
+  bool pair = false;
+  std::int64_t first = 0;
+  std::int64_t second = 0;
+  auto operator<=>(const AdvisoryKey&) const = default;
+};
+
+// The keys of a row: the first names the table (and the upper half of a row identity
+// past 32 bits), the second is the lower half of the row identity.
+AdvisoryKey rowLockKey(const std::string& qualifiedTable, std::int64_t rowId) {
+  const auto id = static_cast<std::uint64_t>(rowId);
+  std::string text = qualifiedTable;
+  if ((id >> 32) != 0) text += "#" + std::to_string(id >> 32);
+  const auto h = static_cast<std::uint64_t>(lockKey(text));
+  const auto folded = static_cast<std::uint32_t>(h ^ (h >> 32));
+  return {true, static_cast<std::int32_t>(folded),
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(id))};
+}
+
 bool validSchemaName(std::string_view s) {
   if (s.empty() || s.size() > 63 || s.starts_with("pg_")) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
@@ -249,10 +271,10 @@ class Connection {
 
   PGconn* get() const { return pg_; }
 
-  bool holds(std::int64_t key) const { return held_.count(key) > 0; }
-  void hold(std::int64_t key) { held_.insert(key); }
+  bool holds(const AdvisoryKey& key) const { return held_.count(key) > 0; }
+  void hold(const AdvisoryKey& key) { held_.insert(key); }
 
-  void release(std::int64_t key) {
+  void release(const AdvisoryKey& key) {
     held_.erase(key);
     // A transaction spoilt by an error takes no statement until it ends.
     if (PQtransactionStatus(pg_) == PQTRANS_INERROR) {
@@ -269,28 +291,31 @@ class Connection {
   }
 
  private:
-  void unlock(std::int64_t key) {
-    const std::string k = std::to_string(key);
-    const char* values[] = {k.c_str()};
-    ResultPtr r(PQexecParams(pg_, "SELECT pg_advisory_unlock($1::bigint)", 1, nullptr, values,
-                             nullptr, nullptr, 0));
+  void unlock(const AdvisoryKey& key) {
+    const std::string k1 = std::to_string(key.first);
+    const std::string k2 = std::to_string(key.second);
+    const char* values[] = {k1.c_str(), k2.c_str()};
+    ResultPtr r(key.pair ? PQexecParams(pg_, "SELECT pg_advisory_unlock($1::int4, $2::int4)", 2,
+                                        nullptr, values, nullptr, nullptr, 0)
+                         : PQexecParams(pg_, "SELECT pg_advisory_unlock($1::bigint)", 1, nullptr,
+                                        values, nullptr, nullptr, 0));
     // Should this fail the connection is gone, and the server has let the lock go.
   }
 
   PGconn* pg_;
-  std::set<std::int64_t> held_;
-  std::vector<std::int64_t> deferred_;
+  std::set<AdvisoryKey> held_;
+  std::vector<AdvisoryKey> deferred_;
 };
 
 class AdvisoryLock final : public TableLock {
  public:
-  AdvisoryLock(std::shared_ptr<Connection> conn, std::int64_t key)
+  AdvisoryLock(std::shared_ptr<Connection> conn, AdvisoryKey key)
       : conn_(std::move(conn)), key_(key) {}
   ~AdvisoryLock() override { conn_->release(key_); }
 
  private:
   std::shared_ptr<Connection> conn_;
-  std::int64_t key_;
+  AdvisoryKey key_;
 };
 
 std::shared_ptr<Connection> connect(const std::string& connectionInfo) {
@@ -925,11 +950,25 @@ std::vector<std::string> PgStore::tags(std::string_view table) {
 std::unique_ptr<TableLock> PgStore::lockExclusive(std::string_view table) {
   const std::string name = this->table(table)->name;
   impl_->flush();
-  const std::int64_t key = lockKey(schemaName_ + "." + name);
+  const AdvisoryKey key{false, lockKey(schemaName_ + "." + name), 0};
   const std::string refused = "Table " + name + " is in use by another user";
   if (impl_->conn->holds(key)) throw StoreError(refused);
-  auto r = impl_->run("SELECT pg_try_advisory_lock($1::bigint)", {Value(key)}, true);
+  auto r = impl_->run("SELECT pg_try_advisory_lock($1::bigint)", {Value(key.first)}, true);
   if (std::strcmp(PQgetvalue(r.get(), 0, 0), "t") != 0) throw StoreError(refused);
+  impl_->conn->hold(key);
+  return std::make_unique<AdvisoryLock>(impl_->conn, key);
+}
+
+std::unique_ptr<TableLock> PgStore::tryLockRow(std::string_view table, std::int64_t rowId) {
+  const std::string name = this->table(table)->name;
+  if (rowId <= 0) throw StoreError("A row of " + name + " that is not stored cannot be locked");
+  impl_->flush();
+  const AdvisoryKey key = rowLockKey(schemaName_ + "." + name, rowId);
+  // The server grants a session its own lock again; a second edit here is refused too.
+  if (impl_->conn->holds(key)) return nullptr;
+  auto r = impl_->run("SELECT pg_try_advisory_lock($1::int4, $2::int4)",
+                      {Value(key.first), Value(key.second)}, true);
+  if (std::strcmp(PQgetvalue(r.get(), 0, 0), "t") != 0) return nullptr;
   impl_->conn->hold(key);
   return std::make_unique<AdvisoryLock>(impl_->conn, key);
 }

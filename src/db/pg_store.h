@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ class PgStore final : public Store {
   // A session-level advisory lock of the server: it belongs to this connection, so a
   // workstation that dies loses it with its connection.
   std::unique_ptr<TableLock> lockExclusive(std::string_view table) override;
+  // The two-key advisory lock (table, row identity), which the server keeps apart from
+  // the one-key table locks; like them it goes with the connection.
+  std::unique_ptr<TableLock> tryLockRow(std::string_view table, std::int64_t rowId) override;
 
   ResultSet query(std::string_view sql, const Params& params = {}) override;
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;

@@ -5,6 +5,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include "core/error.h"
@@ -99,6 +102,60 @@ class FileLock final : public TableLock {
   int fd_;
 };
 
+// The row lock file of one table. It stays open for as long as the store or any row
+// lock taken through it lives: closing it would drop every lock held through it.
+class RowLockFile {
+ public:
+  explicit RowLockFile(int fd) : fd_(fd) {}
+  ~RowLockFile() { close(fd_); }
+  RowLockFile(const RowLockFile&) = delete;
+  RowLockFile& operator=(const RowLockFile&) = delete;
+
+  // False when another open of the file (another store, in this process or another)
+  // holds the row, or this one does already: a lock of the same open file description
+  // would simply be granted again.
+  bool lock(std::int64_t rowId) {
+    if (held_.count(rowId) > 0) return false;
+    struct flock range = byteOf(rowId, F_WRLCK);
+    if (fcntl(fd_, F_OFD_SETLK, &range) != 0) {
+      if (errno == EAGAIN || errno == EACCES) return false;
+      throw StoreError(std::string("Cannot lock a row: ") + std::strerror(errno));
+    }
+    held_.insert(rowId);
+    return true;
+  }
+
+  void unlock(std::int64_t rowId) {
+    held_.erase(rowId);
+    struct flock range = byteOf(rowId, F_UNLCK);
+    fcntl(fd_, F_OFD_SETLK, &range);
+  }
+
+ private:
+  static struct flock byteOf(std::int64_t rowId, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(rowId);
+    range.l_len = 1;
+    return range;
+  }
+
+  int fd_;
+  std::set<std::int64_t> held_;
+};
+
+class RowLock final : public TableLock {
+ public:
+  RowLock(std::shared_ptr<RowLockFile> file, std::int64_t rowId)
+      : file_(std::move(file)), rowId_(rowId) {}
+  ~RowLock() override { file_->unlock(rowId_); }
+
+ private:
+  std::shared_ptr<RowLockFile> file_;
+  std::int64_t rowId_;
+};
+
 }  // namespace
 
 class SqliteStore::Impl {
@@ -113,6 +170,8 @@ class SqliteStore::Impl {
   std::unordered_map<std::string, Cached> cache;
   // The INSERT and UPDATE texts of each table, made once.
   std::unordered_map<std::string, std::string> writeSql;
+  // The row lock file of each table, opened when a row of it is first locked.
+  std::unordered_map<std::string, std::shared_ptr<RowLockFile>> rowLockFiles;
 
   ~Impl() {
     cache.clear();
@@ -461,6 +520,23 @@ std::unique_ptr<TableLock> SqliteStore::lockExclusive(std::string_view table) {
     throw StoreError("Table " + name + " is in use by another user");
   }
   return std::make_unique<FileLock>(fd);
+}
+
+std::unique_ptr<TableLock> SqliteStore::tryLockRow(std::string_view table, std::int64_t rowId) {
+  const std::string name = this->table(table)->name;
+  if (rowId <= 0) throw StoreError("A row of " + name + " that is not stored cannot be locked");
+  std::shared_ptr<RowLockFile>& file = impl_->rowLockFiles[name];
+  if (!file) {
+    const std::string lockFile = file_.string() + "." + name + ".rows";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      impl_->rowLockFiles.erase(name);
+      throw StoreError("Cannot open lock file " + lockFile);
+    }
+    file = std::make_shared<RowLockFile>(fd);
+  }
+  if (!file->lock(rowId)) return nullptr;
+  return std::make_unique<RowLock>(file, rowId);
 }
 
 ResultSet SqliteStore::query(std::string_view sqlText, const Params& params) {

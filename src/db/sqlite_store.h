@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,6 +42,10 @@ class SqliteStore final : public Store {
   std::vector<std::string> columns(std::string_view table) override;
 
   std::unique_ptr<TableLock> lockExclusive(std::string_view table) override;
+  // A byte of the table's row lock file (at the row identity), locked by the open file
+  // description: another store conflicts as another process does, and the system lets
+  // go of the locks of a process that dies.
+  std::unique_ptr<TableLock> tryLockRow(std::string_view table, std::int64_t rowId) override;
 
   ResultSet query(std::string_view sql, const Params& params = {}) override;
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;

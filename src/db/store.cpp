@@ -49,6 +49,14 @@ std::optional<Record> Store::seek(std::string_view tableName, std::string_view t
   return first(r);
 }
 
+std::unique_ptr<TableLock> Store::lockRow(std::string_view tableName, std::int64_t rowId) {
+  auto lock = tryLockRow(tableName, rowId);
+  if (!lock)
+    throw StoreError("Row " + std::to_string(rowId) + " of " + table(tableName)->name +
+                     " is in use by another user");
+  return lock;
+}
+
 Transaction::Transaction(Store& store) : store_(&store) {
   store_->begin();
 }

@@ -77,8 +77,8 @@ class Transaction {
   bool done_ = false;
 };
 
-// Exclusive use of a table as a lock between workstations; released by the destructor
-// and, should the process die, by the operating system or the server.
+// Exclusive use of a table, or of one row, as a lock between workstations; released by
+// the destructor and, should the process die, by the operating system or the server.
 class TableLock {
  public:
   virtual ~TableLock() = default;
@@ -133,6 +133,13 @@ class Store {
   // Exclusive use of a table as a cross-workstation lock. Throws StoreError when
   // somebody else holds it.
   virtual std::unique_ptr<TableLock> lockExclusive(std::string_view table) = 0;
+
+  // Exclusive use of one row (by its row identity) between workstations, for as long as
+  // it is being edited. Another row of the table stays free. Refused to any other
+  // connection, and to this one while it holds the row already. nullptr when refused.
+  virtual std::unique_ptr<TableLock> tryLockRow(std::string_view table, std::int64_t rowId) = 0;
+  // The same, throwing StoreError when somebody else holds the row.
+  std::unique_ptr<TableLock> lockRow(std::string_view table, std::int64_t rowId);
 
   // SQL in the system's own dialect (quoted table files with alias, quoted
   // identifiers in any case, TRUE/FALSE, concat, substring, :NAME parameters).

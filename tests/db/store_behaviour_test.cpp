@@ -371,6 +371,43 @@ TEST_P(StoreBehaviour, ExclusiveTableLockIsRefusedToAnotherWorkstationUntilRelea
   EXPECT_NO_THROW(store->lockExclusive("EMP_LVTX"));
 }
 
+// A row being edited is locked between workstations, and against a second edit on the
+// same one; another row, the same number in another table and the table lock stay free.
+TEST_P(StoreBehaviour, RowLockIsRefusedToEveryoneElseUntilReleased) {
+  Record a1 = asset("A1");
+  Record a2 = asset("A2");
+  store->insert(a1);
+  store->insert(a2);
+  const std::int64_t row = a1.rowId();
+  auto other = backing->connect(behaviourSchema());
+  {
+    auto lock = store->lockRow("asset.adt", row);
+    EXPECT_THROW(other->lockRow("ASSET", row), StoreError);
+    EXPECT_EQ(other->tryLockRow("ASSET", row), nullptr);
+    EXPECT_EQ(store->tryLockRow("ASSET", row), nullptr);  // not twice either
+    EXPECT_NE(other->tryLockRow("ASSET", a2.rowId()), nullptr);
+    EXPECT_NE(other->tryLockRow("DEPR", row), nullptr);
+    EXPECT_NE(other->lockExclusive("ASSET"), nullptr);
+  }
+  auto lock = other->lockRow("ASSET", row);
+  EXPECT_EQ(store->tryLockRow("ASSET", row), nullptr);
+  other.reset();  // the workstation closes with the lock object still alive
+  lock.reset();
+  EXPECT_NE(store->tryLockRow("ASSET", row), nullptr);
+  EXPECT_THROW(store->tryLockRow("ASSET", 0), StoreError);  // a row not stored has no lock
+}
+
+// Row identities past 32 bits are locked on their own, not confused with the row that
+// shares their lower half.
+TEST_P(StoreBehaviour, RowLocksOfLargeRowIdentitiesAreApart) {
+  const std::int64_t low = 7;
+  const std::int64_t high = (std::int64_t{1} << 32) + low;
+  auto other = backing->connect(behaviourSchema());
+  auto mine = store->lockRow("ASSET", high);
+  EXPECT_NE(other->tryLockRow("ASSET", low), nullptr);
+  EXPECT_EQ(other->tryLockRow("ASSET", high), nullptr);
+}
+
 TEST_P(StoreBehaviour, SystemSqlRunsThroughTheDialect) {
   Record a1 = asset("A1", "Lathe machine");
   a1.set("STD_REVALUE_DATE", Date::fromYmd(2010, 6, 30));

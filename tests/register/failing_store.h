@@ -67,6 +67,9 @@ class FailingStore final : public db::Store {
   std::unique_ptr<db::TableLock> lockExclusive(std::string_view table) override {
     return inner_.lockExclusive(table);
   }
+  std::unique_ptr<db::TableLock> tryLockRow(std::string_view table, std::int64_t rowId) override {
+    return inner_.tryLockRow(table, rowId);
+  }
   db::ResultSet query(std::string_view sql, const db::Params& params) override {
     return inner_.query(sql, params);
   }
