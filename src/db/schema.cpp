@@ -146,8 +146,9 @@ int TableDef::fieldIndex(std::string_view wanted) const {
       if (text::iequals(fields[i].name, wanted)) return static_cast<int>(i);
     return -1;
   }
-  const auto it = byName_.find(wanted);
-  return it == byName_.end() ? -1 : it->second;
+  if (const auto it = byName_.find(wanted); it != byName_.end()) return it->second;
+  const auto it = byNameNoCase_.find(wanted);
+  return it == byNameNoCase_.end() ? -1 : it->second;
 }
 
 const FieldDef* TableDef::field(std::string_view wanted) const {
@@ -163,7 +164,11 @@ const TagDef* TableDef::tag(std::string_view wanted) const {
 
 void TableDef::index() {
   byName_.clear();
-  for (size_t i = 0; i < fields.size(); ++i) byName_.emplace(fields[i].name, static_cast<int>(i));
+  byNameNoCase_.clear();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    byName_.emplace(fields[i].name, static_cast<int>(i));
+    byNameNoCase_.emplace(fields[i].name, static_cast<int>(i));
+  }
 }
 
 std::string canonicalTableName(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ constexpr unsigned char upperAscii(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
 }
+struct ExactHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 struct NoCaseHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const noexcept {
@@ -84,7 +89,9 @@ struct TableDef {
   void index();
 
  private:
-  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> byName_;
+  // Names as the schema spells them (what the code almost always asks for), then any case.
+  std::unordered_map<std::string, int, ExactHash, std::equal_to<>> byName_;
+  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> byNameNoCase_;
 };
 
 // A set of tables held as data: the company schema or the catalogue schema.
