@@ -276,8 +276,11 @@ class Connection {
 
   void release(const AdvisoryKey& key) {
     held_.erase(key);
-    // A transaction spoilt by an error takes no statement until it ends.
-    if (PQtransactionStatus(pg_) == PQTRANS_INERROR) {
+    // A transaction spoilt by an error takes no statement until it ends. A row stays
+    // locked until the transaction that may have written it ends: nobody else may start
+    // editing it before that is committed.
+    const PGTransactionStatusType status = PQtransactionStatus(pg_);
+    if (status == PQTRANS_INERROR || (key.pair && status == PQTRANS_INTRANS)) {
       deferred_.push_back(key);
       return;
     }

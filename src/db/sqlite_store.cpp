@@ -113,9 +113,14 @@ class RowLockFile {
 
   // False when another open of the file (another store, in this process or another)
   // holds the row, or this one does already: a lock of the same open file description
-  // would simply be granted again.
+  // would simply be granted again. A row given back during the store's transaction is
+  // still ours and is taken back.
   bool lock(std::int64_t rowId) {
     if (held_.count(rowId) > 0) return false;
+    if (deferred_.erase(rowId) > 0) {
+      held_.insert(rowId);
+      return true;
+    }
     struct flock range = byteOf(rowId, F_WRLCK);
     if (fcntl(fd_, F_OFD_SETLK, &range) != 0) {
       if (errno == EAGAIN || errno == EACCES) return false;
@@ -127,8 +132,19 @@ class RowLockFile {
 
   void unlock(std::int64_t rowId) {
     held_.erase(rowId);
-    struct flock range = byteOf(rowId, F_UNLCK);
-    fcntl(fd_, F_OFD_SETLK, &range);
+    if (inTransaction_)
+      deferred_.insert(rowId);
+    else
+      release(rowId);
+  }
+
+  // While the store's transaction is open, rows given back stay locked until it ends:
+  // nobody else may start editing a row before what was written to it is committed.
+  void beginTransaction() { inTransaction_ = true; }
+  void endTransaction() {
+    inTransaction_ = false;
+    for (std::int64_t rowId : deferred_) release(rowId);
+    deferred_.clear();
   }
 
  private:
@@ -141,8 +157,15 @@ class RowLockFile {
     return range;
   }
 
+  void release(std::int64_t rowId) {
+    struct flock range = byteOf(rowId, F_UNLCK);
+    fcntl(fd_, F_OFD_SETLK, &range);
+  }
+
   int fd_;
+  bool inTransaction_ = false;
   std::set<std::int64_t> held_;
+  std::set<std::int64_t> deferred_;
 };
 
 class RowLock final : public TableLock {
@@ -176,6 +199,14 @@ class SqliteStore::Impl {
   ~Impl() {
     cache.clear();
     if (db) sqlite3_close_v2(db);
+    endTransaction();
+  }
+
+  void beginTransaction() {
+    for (auto& [name, file] : rowLockFiles) file->beginTransaction();
+  }
+  void endTransaction() {
+    for (auto& [name, file] : rowLockFiles) file->endTransaction();
   }
 
   void exec(const std::string& sql) {
@@ -534,6 +565,7 @@ std::unique_ptr<TableLock> SqliteStore::tryLockRow(std::string_view table, std::
       throw StoreError("Cannot open lock file " + lockFile);
     }
     file = std::make_shared<RowLockFile>(fd);
+    if (impl_->depth > 0) file->beginTransaction();
   }
   if (!file->lock(rowId)) return nullptr;
   return std::make_unique<RowLock>(file, rowId);
@@ -596,6 +628,7 @@ std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params
 void SqliteStore::begin() {
   impl_->exec(impl_->depth == 0 ? "BEGIN IMMEDIATE"
                                 : "SAVEPOINT sp" + std::to_string(impl_->depth));
+  if (impl_->depth == 0) impl_->beginTransaction();
   ++impl_->depth;
 }
 
@@ -605,11 +638,13 @@ void SqliteStore::commit() {
   const int d = impl_->depth - 1;
   impl_->exec(d == 0 ? "COMMIT" : "RELEASE sp" + std::to_string(d));
   impl_->depth = d;
+  if (d == 0) impl_->endTransaction();
 }
 
 void SqliteStore::rollback() {
   --impl_->depth;
   if (impl_->depth == 0) {
+    impl_->endTransaction();
     impl_->exec("ROLLBACK");
   } else {
     const std::string sp = "sp" + std::to_string(impl_->depth);

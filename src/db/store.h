@@ -137,6 +137,9 @@ class Store {
   // Exclusive use of one row (by its row identity) between workstations, for as long as
   // it is being edited. Another row of the table stays free. Refused to any other
   // connection, and to this one while it holds the row already. nullptr when refused.
+  // A lock given back while a transaction of this store is open is held until the
+  // transaction ends, so that nobody else starts editing the row before what was written
+  // to it is committed; this store may take it again meanwhile.
   virtual std::unique_ptr<TableLock> tryLockRow(std::string_view table, std::int64_t rowId) = 0;
   // The same, throwing StoreError when somebody else holds the row.
   std::unique_ptr<TableLock> lockRow(std::string_view table, std::int64_t rowId);

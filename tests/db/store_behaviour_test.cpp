@@ -397,6 +397,28 @@ TEST_P(StoreBehaviour, RowLockIsRefusedToEveryoneElseUntilReleased) {
   EXPECT_THROW(store->tryLockRow("ASSET", 0), StoreError);  // a row not stored has no lock
 }
 
+// A row written in a transaction stays locked until the transaction ends, however it
+// ends, even when its lock object is gone before; its own store may take it again.
+TEST_P(StoreBehaviour, RowLockGivenBackInATransactionIsHeldUntilItEnds) {
+  Record a1 = asset("A1");
+  store->insert(a1);
+  auto other = backing->connect(behaviourSchema());
+  for (bool commit : {true, false}) {
+    {
+      Transaction tx(*store);
+      auto lock = store->lockRow("ASSET", a1.rowId());
+      a1.set("ASSET_NAME", "Drill");
+      store->update(a1);
+      lock.reset();
+      EXPECT_EQ(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
+      EXPECT_NE(store->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
+      EXPECT_EQ(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
+      if (commit) tx.commit();
+    }
+    EXPECT_NE(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
+  }
+}
+
 // Row identities past 32 bits are locked on their own, not confused with the row that
 // shares their lower half.
 TEST_P(StoreBehaviour, RowLocksOfLargeRowIdentitiesAreApart) {
