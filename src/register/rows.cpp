@@ -53,7 +53,16 @@ ScheduleRows::ScheduleRows(db::Store& store, const AssetKey& key) : store_(store
 }
 
 void ScheduleRows::write(const engine::YearPosting& posting) {
-  for (const engine::DeprRow& row : posting.depr) {
+  engine::DeprRow handSet;
+  for (const engine::DeprRow& computed : posting.depr) {
+    // A charge set by hand stands whatever the posting computes, so that it survives every
+    // later save and recalculation; the years after it are brought forward from it.
+    const bool overridden = computed.IS_ADJUSTED && computed.AMOUNT != computed.ADJUSTED_AMOUNT;
+    if (overridden) {
+      handSet = computed;
+      handSet.AMOUNT = computed.ADJUSTED_AMOUNT;
+    }
+    const engine::DeprRow& row = overridden ? handSet : computed;
     if (row.ID != 0) {
       auto it = std::find_if(depr_.begin(), depr_.end(),
                              [&](const engine::DeprRow& d) { return d.ID == row.ID; });

@@ -136,7 +136,7 @@ void recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const st
   reg::AssetEdit edit = assets.startEdit(key);
   edit.recalculate = false;
   if (text::trim(edit.row.str("STD_METHOD")) != "SLN") clearNetBook(edit.row);
-  saveKeepingManualAmounts(assets, edit, reg::SaveCaller::RecalculateAll);
+  assets.save(edit, {reg::SaveCaller::RecalculateAll});
   tx.commit();
 }
 

@@ -61,29 +61,6 @@ std::int64_t applyManualAmounts(db::Store& store, const reg::AssetKey& key,
   return static_cast<std::int64_t>(flagged.size());
 }
 
-reg::SaveResult saveKeepingManualAmounts(reg::AssetRegister& assets, reg::AssetEdit& edit,
-                                         reg::SaveCaller caller) {
-  db::Transaction tx(assets.store());
-  reg::SaveResult result = assets.save(edit, {caller});
-  // Only the years the save posted lost their hand-set charges.
-  if (!result.years.empty() && applyManualAmounts(assets.store(), result.key, result.years) > 0) {
-    db::Record row = requireStored(assets, result.key);
-    assets.post(row);
-    result.valuation = assets.valuation(row);
-    edit.row = row;
-    edit.stored = row;
-  }
-  tx.commit();
-  return result;
-}
-
-reg::SaveResult recomputeKeepingManualAmounts(reg::AssetRegister& assets, const reg::AssetKey& key,
-                                              bool recalculate, reg::SaveCaller caller) {
-  reg::AssetEdit edit = assets.startEdit(key);
-  edit.recalculate = recalculate;
-  return saveKeepingManualAmounts(assets, edit, caller);
-}
-
 std::vector<ManualPeriod> manualPeriods(reg::AssetRegister& assets, const reg::AssetKey& key,
                                         std::string_view year) {
   std::vector<ManualPeriod> out;
@@ -132,7 +109,7 @@ reg::SaveResult recalculateManualAmounts(reg::AssetRegister& assets, const reg::
   db::Transaction tx(assets.store());
   const std::vector<std::string> shown{yearOrWorking(assets, year)};
   applyManualAmounts(assets.store(), key, shown);
-  reg::SaveResult result = recomputeKeepingManualAmounts(assets, key, false);
+  reg::SaveResult result = assets.recompute(key, false);
   tx.commit();
   return result;
 }
@@ -171,7 +148,7 @@ OpeningAdjustment setOpeningAdjustment(reg::AssetRegister& assets, const reg::As
   row->set("AMT_ADJUST", amount);
   assets.store().update(*row);
   // The remaining amount of the posting deducts the adjustment: the schedule follows.
-  recomputeKeepingManualAmounts(assets, reg::AssetKey::of(asset), false);
+  assets.recompute(reg::AssetKey::of(asset), false);
   tx.commit();
   out.adjusted = amount;
   return out;
@@ -265,7 +242,7 @@ db::Record RevaluationTransactions::add(const reg::AssetKey& key, const setup::C
   if (find(key, sub))
     throw BusinessError("Sub No " + sub + " of asset " + key.assetNo + " is there already.");
   store.insert(row);
-  recomputeKeepingManualAmounts(assets_, reg::AssetKey::of(asset), recalculate);
+  assets_.recompute(reg::AssetKey::of(asset), recalculate);
   tx.commit();
   return find(key, sub).value_or(row);
 }
@@ -281,7 +258,7 @@ db::Record RevaluationTransactions::edit(const reg::AssetKey& key, std::string_v
   apply(*row, changes, false);
   validate(*row);
   store.update(*row);
-  recomputeKeepingManualAmounts(assets_, reg::AssetKey::of(asset), recalculate);
+  assets_.recompute(reg::AssetKey::of(asset), recalculate);
   tx.commit();
   return find(key, sub).value_or(*row);
 }
@@ -295,7 +272,7 @@ void RevaluationTransactions::remove(const reg::AssetKey& key, std::string_view 
   auto row = find(key, sub);
   if (!row) throw BusinessError("Asset " + key.assetNo + " has no transaction " + std::string(sub));
   store.remove(*row);
-  recomputeKeepingManualAmounts(assets_, reg::AssetKey::of(asset), recalculate);
+  assets_.recompute(reg::AssetKey::of(asset), recalculate);
   tx.commit();
 }
 

@@ -23,21 +23,12 @@ namespace asset8::runs {
 
 // ---- Charges set by hand ---------------------------------------------------------------
 
-// The rule the register applies after every posting of a schedule: a period flagged
-// IS_ADJUSTED charges its ADJUSTED_AMOUNT. Applied to the asset record's DEPR rows of the
-// given years (every year when none is given); returns the number of rows changed.
+// The rule the register applies to every posting of a schedule: a period flagged
+// IS_ADJUSTED charges its ADJUSTED_AMOUNT. Applied here to the asset record's DEPR rows of
+// the given years (every year when none is given), for years a save does not post;
+// returns the number of rows changed.
 std::int64_t applyManualAmounts(db::Store& store, const reg::AssetKey& key,
                                 std::span<const std::string> years = {});
-
-// Register recompute that keeps the charges set by hand: Save of the edit, the rule above
-// on the years posted and, when it changed a charge, a post of the asset row so that its
-// stored valuation counts them. One transaction.
-reg::SaveResult saveKeepingManualAmounts(reg::AssetRegister& assets, reg::AssetEdit& edit,
-                                         reg::SaveCaller caller = reg::SaveCaller::Register);
-// Edit then Save of a stored asset, the same way.
-reg::SaveResult recomputeKeepingManualAmounts(reg::AssetRegister& assets, const reg::AssetKey& key,
-                                              bool recalculate,
-                                              reg::SaveCaller caller = reg::SaveCaller::Register);
 
 // One period of the "Depreciation Adjustment" grid.
 struct ManualPeriod {

@@ -240,6 +240,13 @@ TEST_P(RecalculationTest, AHandSetChargeSurvivesTheRecalculation) {
   EXPECT_EQ(grid[5].ADJUSTED_AMOUNT, M(250));
   EXPECT_FALSE(grid[6].IS_ADJUSTED);
 
+  // Any save through the register keeps it: for the working year and from the start year.
+  for (const bool fromStartYear : {false, true}) {
+    assets->recompute(key("FA1"), fromStartYear);
+    EXPECT_EQ(charges("FA1", "2010")[5], "250.00") << fromStartYear;
+    EXPECT_EQ(asset("FA1").money("_YTDDEP"), M(1050)) << fromStartYear;
+  }
+
   clearManualAmount(*assets, key("FA1"), "201006");
   EXPECT_EQ(charges("FA1", "2010")[5], "100.00");
   EXPECT_EQ(asset("FA1").money("_YTDDEP"), M(900));
