@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/period.h"
 #include "engine/period_math.h"
+#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -53,15 +54,34 @@ std::string straightLinePercentEnd(std::string_view start, bool proRata, double 
 
 // ---- TFinancialEvent -----------------------------------------------------------------
 
+TFinancialEvent::TFinancialEvent(std::string_view period) : currentPeriod(copyText(period)) {}
+
 std::string TFinancialEvent::CurrentYear() const {
   return currentPeriod.substr(0, 4);
 }
 
 // ---- TFixedAsset ---------------------------------------------------------------------
 
+// The same fields as loadCalculator, each text copied into place.
+TFixedAsset::TFixedAsset(const AssetFigures& a, const CompanyParams& company,
+                         std::string_view period)
+    : TAccountModule(period),
+      installCost(a.INSTALL_COST.toDouble()),
+      purchaseCost(std::string_view(a.STD_METHOD) == "NC" ? 0.0 : a.PURCHASE_COST.toDouble()),
+      residual(a.RESIDUAL.toDouble()),
+      factor(a.DEP_FACTOR),
+      firstPeriodAmount(a.FIRST_PERIOD_DEP_AMT.toDouble()),
+      startPeriod(copyText(a.START_DEPR)),
+      proRata(std::string_view(a.STD_ISPRORATE_FULL) == "P"),
+      revaluationAmount(a.STD_REVALUE.toDouble()),
+      revaluationStart(copyText(a.START_REV_DEP)),
+      residueLast(copyText(company.RESIDUE_LAST)),
+      method(copyText(a.STD_METHOD)) {}
+
 int TFixedAsset::YearsElapsed() const {
   const std::string& s = revaluationMode ? revaluationStart : startPeriod;
-  const std::string year = CurrentYear();
+  // CurrentYear, read in place.
+  const std::string_view year = std::string_view(currentPeriod).substr(0, 4);
   if (s.empty() || year.empty()) return 0;
   if (!hasNumericYear(year) || !hasNumericYear(s))
     throw BusinessError("Current Period not assign!");
@@ -152,7 +172,8 @@ double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
   return 0;
 }
 
-double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
+// Flattened: the charges of the periods are worked out inline, not by calls per period.
+[[gnu::flatten]] double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   table = YearTable{};
   const std::string_view year = std::string_view(currentPeriod).substr(0, 4);
   startMark_ = PeriodMark(year, startPeriod);

@@ -34,14 +34,29 @@ class TFinancialEvent {
   // The period being processed, "YYYYMM".
   std::string currentPeriod;
 
-  // First four characters of the current period.
-  virtual std::string CurrentYear() const;
+  // First four characters of the current period. No event reads its year differently, and
+  // the calculators read it inline (see TFixedAsset::YearsElapsed).
+  virtual std::string CurrentYear() const final;
+
+ protected:
+  explicit TFinancialEvent(std::string_view period);
 };
 
-class TAccountModule : public TFinancialEvent {};
+class TAccountModule : public TFinancialEvent {
+ public:
+  TAccountModule() = default;
+
+ protected:
+  using TFinancialEvent::TFinancialEvent;
+};
 
 class TFixedAsset : public TAccountModule {
  public:
+  TFixedAsset() = default;
+  // Loaded from the asset for the period processed: the fields loadCalculator fills, set
+  // as the object is made (a posting makes one calculator per asset).
+  TFixedAsset(const AssetFigures& asset, const CompanyParams& company, std::string_view period);
+
   double installCost = 0;
   double purchaseCost = 0;
   double residual = 0;
@@ -63,23 +78,30 @@ class TFixedAsset : public TAccountModule {
   std::string residueLast = "N";
   std::string method;
 
+  // The operations below are the same for every method; they are final so that the
+  // calculators' own calls to them are direct calls, inlined where they run per period.
+
   // Year of depreciation the current year is, the first being 1; 0 without a start or a
   // current period. Throws BusinessError "Current Period not assign!" on a year that is
   // not a number.
-  virtual int YearsElapsed() const;
-  virtual double DepreciableBase() const;
+  virtual int YearsElapsed() const final;
+  virtual double DepreciableBase() const final;
   // The last period that bears depreciation; empty for a method without one.
-  virtual std::string EndPeriod() const;
+  virtual std::string EndPeriod() const final;
   // Periods from the revaluation start to the end period, both included.
-  virtual int RevaluationPeriodCount() const;
+  virtual int RevaluationPeriodCount() const final;
 };
 
 class TFixedAssetStraightLineByYear : public TFixedAsset {
  public:
+  TFixedAssetStraightLineByYear() = default;
+  using TFixedAsset::TFixedAsset;
+
   virtual double MonthlyCharge();
   virtual double YearlyCharge();
-  // Charge of period k (1..12) of the current year under the asset's convention.
-  virtual double PeriodCharge(int k);
+  // Charge of period k (1..12) of the current year under the asset's convention. The
+  // methods differ in the charges it chooses between, not in the choice.
+  virtual double PeriodCharge(int k) final;
   virtual double FullYearPeriodCharge(int k);
 
   double ProRataPeriodCharge(int k);
@@ -107,13 +129,19 @@ class TFixedAssetStraightLineByYear : public TFixedAsset {
   double monthly_ = 0;
 };
 
-class TFixedAssetStraightLineByPercent : public TFixedAssetStraightLineByYear {
+class TFixedAssetStraightLineByPercent final : public TFixedAssetStraightLineByYear {
  public:
+  TFixedAssetStraightLineByPercent() = default;
+  using TFixedAssetStraightLineByYear::TFixedAssetStraightLineByYear;
+
   double YearlyCharge() override;
 };
 
-class TFixedAssetStraightLineByMonth : public TFixedAssetStraightLineByYear {
+class TFixedAssetStraightLineByMonth final : public TFixedAssetStraightLineByYear {
  public:
+  TFixedAssetStraightLineByMonth() = default;
+  using TFixedAssetStraightLineByYear::TFixedAssetStraightLineByYear;
+
   double MonthlyCharge() override;
   double FullYearPeriodCharge(int k) override;
   // The last period of the monthly life counted from the start (or, in revaluation

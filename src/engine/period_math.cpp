@@ -44,6 +44,15 @@ std::string addMonths(std::string_view p, int n) {
 }
 
 std::string periodOf(std::string_view year, int k) {
+  if (year.size() == 4 && k >= 0 && k <= 99) {
+    const char p[6] = {year[0],
+                       year[1],
+                       year[2],
+                       year[3],
+                       static_cast<char>('0' + k / 10),
+                       static_cast<char>('0' + k % 10)};
+    return std::string(p, sizeof p);
+  }
   std::string s(year.size() + 2, '0');
   year.copy(s.data(), year.size());
   s[year.size()] = static_cast<char>('0' + k / 10);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Period arithmetic the calculators need beyond the core period routines.
 namespace asset8::engine {
@@ -37,12 +38,17 @@ inline bool notBefore(std::string_view a, std::string_view b) {
 // yyyymm of a six-digit period, -1 for anything else. A posting parses every row it reads,
 // so the digits are checked and combined a word at a time: each byte must lie in 0x30..0x39
 // (high half 3, and still 3 after adding 6), then neighbouring digits are paired by one
-// multiply and shift.
+// multiply and shift. The six bytes are read as a word of four and one of two and joined
+// in a register: stored into a zeroed word of eight and read back, the two writes cannot
+// be forwarded to the read, which then waits for them to reach the cache.
 inline int periodKey(std::string_view p) {
   if (p.size() != 6) return -1;
   if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, p.data(), 6);
+    std::uint32_t lo = 0;
+    std::uint16_t hi = 0;
+    std::memcpy(&lo, p.data(), 4);
+    std::memcpy(&hi, p.data() + 4, 2);
+    const std::uint64_t x = lo | static_cast<std::uint64_t>(hi) << 32;
     constexpr std::uint64_t high = 0xF0F0F0F0F0F0ull, zeros = 0x303030303030ull;
     if ((x & high) != zeros || ((x + 0x060606060606ull) & high) != zeros) return -1;
     const std::uint64_t d = x - zeros;
@@ -81,6 +87,40 @@ inline int yearKey(std::string_view y) {
     return static_cast<int>(d0 * 1000 + d1 * 100 + d2 * 10 + d3);
   }
 }
+
+// The number of two decimal digits, -1 when either is not a digit.
+inline int twoDigits(char tens, char units) {
+  const unsigned t = static_cast<unsigned char>(tens) - 48u,
+                 u = static_cast<unsigned char>(units) - 48u;
+  return t <= 9 && u <= 9 ? static_cast<int>(t * 10 + u) : -1;
+}
+
+// A text of four characters held as one word, for the texts a posting compares with
+// every row it reads (the year, the year before): is() compares a whole text with it and
+// startsPeriod() the first four characters of a six-character period. A text of another
+// length is compared as text.
+class TextWord {
+ public:
+  explicit TextWord(std::string text) : text_(std::move(text)) {
+    if (text_.size() == 4) std::memcpy(&word_, text_.data(), 4);
+  }
+  bool is(std::string_view s) const {
+    if (text_.size() != 4) return s == text_;
+    return s.size() == 4 && wordOf(s) == word_;
+  }
+  bool startsPeriod(std::string_view p) const {
+    return text_.size() == 4 && p.size() == 6 && wordOf(p) == word_;
+  }
+
+ private:
+  static std::uint32_t wordOf(std::string_view s) {
+    std::uint32_t w;
+    std::memcpy(&w, s.data(), 4);
+    return w;
+  }
+  std::string text_;
+  std::uint32_t word_ = 0;
+};
 
 // Year text followed by the two-digit period number.
 std::string periodOf(std::string_view year, int k);

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "engine/period_math.h"
 #include "engine/rounding.h"
+#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -18,9 +19,10 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
   if (rows.empty()) return out;
   const int y = period::yearOf(year);
   std::string end(trimmed(retireDate));
+  out.rows.reserve(rows.size());
   for (const RevTransRow& src : rows) {
     if (after(src.YEAR, year)) continue;
-    RevTransRow row = src;
+    RevTransRow& row = out.rows.emplace_back(copyOf(src));
     const std::string& p = row.PERIOD;
     const Money amount = row.REV_AMOUNT;
     const std::int64_t n = row.NUMMTH;
@@ -78,7 +80,6 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
 
     row.ACC_AMOUNT = centRound(accumulated);
     row.MTH_AMOUNT = centRound(monthly);
-    out.rows.push_back(std::move(row));
   }
   for (const Money& m : out.monthly) out.total += m;
   return out;

@@ -10,6 +10,7 @@
 #include "engine/period_math.h"
 #include "engine/revtrans.h"
 #include "engine/rounding.h"
+#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -171,11 +172,11 @@ struct Run {
   return amount;
 }
 
+// calc: the calculator of the asset's method, loaded for the period processed.
 void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc,
                    Money& fpaPosted) {
   const AssetFigures& a = run.asset;
   YearPosting& out = run.out;
-  loadCalculator(*calc, a, company, run.period);
 
   // Remaining amount at the start of the year.
   Money base = a.INSTALL_COST + (same(a.STD_METHOD, "NC") ? Money() : a.PURCHASE_COST);
@@ -333,21 +334,25 @@ void postNetBookYear(Run& run, Money revaluedBefore) {
 
 // Row k of the year: a copy of the stored row, or a new row of the asset record.
 [[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
-                                                std::string_view year, int k) {
-  if (stored) return *stored;
-  DeprRow row;
-  row.ASSET_CODE = a.ASSET_NO;
-  row.DISPOSE_DATE = a.DISPOSE_DATE;
-  row.DISPOSE_PERIOD = a.DISPOSE_PERIOD;
-  row.YEAR = std::string(year);
-  row.PERIOD = periodOf(year, k);
-  return row;
+                                                const std::string& year, int k) {
+  if (stored) return copyOf(*stored);
+  return {.ASSET_CODE = copyText(a.ASSET_NO),
+          .DISPOSE_DATE = a.DISPOSE_DATE,
+          .DISPOSE_PERIOD = copyText(a.DISPOSE_PERIOD),
+          .YEAR = copyText(year),
+          .PERIOD = periodOf(year, k),
+          .AMOUNT = {},
+          .AMT_CCA = {},
+          .AMT_REPLACEMENT = {},
+          .AMT_ADJUST = {},
+          .AMT_AFTERADJUST = {},
+          .ADJUSTED_AMOUNT = {}};
 }
 
 // The twelve rows built in place (a row per element, no default rows to overwrite).
 template <size_t... I>
 std::array<DeprRow, 12> rowsOfYear(const std::array<const DeprRow*, 13>& stored,
-                                   const AssetFigures& a, std::string_view year,
+                                   const AssetFigures& a, const std::string& year,
                                    std::index_sequence<I...>) {
   return {rowOfYear(stored[I + 1], a, year, static_cast<int>(I) + 1)...};
 }
@@ -360,11 +365,13 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const bool netBook = isNetBookAsset(a);
   if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
 
-  const std::string year(yearPart(p));
+  const std::string year(p.data(), 4);
   const int y = yearKey(year);
-  const std::string lastYear = y >= 0 ? yearText(y - 1) : previousYear(year);
   const int startYear = yearKey(yearPart(a.START_DEPR));  // -1 without a start
   const int firstOfStartYear = startYear >= 0 ? startYear * 100 + 1 : -2;
+  // Texts of the year and of the year before, compared a word at a time.
+  const TextWord yearWord(year);
+  const TextWord lastYearWord(y > 0 ? yearText(y - 1) : previousYear(year));
 
   // One pass over the stored rows gathers what the reading routines would: the rows of
   // the year, the sums behind the brought-forward amount, the opening adjustment and the
@@ -373,16 +380,19 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   Money sumSinceStart, sumLastYear, revaluedBefore, opening;
   bool openingFound = false;
   for (const DeprRow& r : rows.depr) {
+    if (yearWord.is(r.YEAR)) {
+      // Most rows are of the year: their period is its year followed by two digits.
+      const int k = yearWord.startsPeriod(r.PERIOD) ? twoDigits(r.PERIOD[4], r.PERIOD[5]) : -1;
+      if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)]) stored[static_cast<size_t>(k)] = &r;
+      if (!openingFound && y == startYear && k == 1) {
+        opening = r.AMT_ADJUST;
+        openingFound = true;
+      }
+      continue;
+    }
     const int ry = yearKey(r.YEAR);
     if (ry < 0) continue;
-    if (ry == y) {
-      const int pk = periodKey(r.PERIOD);
-      if (pk >= 0 && pk / 100 == y) {
-        const int k = pk % 100;
-        if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)])
-          stored[static_cast<size_t>(k)] = &r;
-      }
-    } else if (ry < y) {
+    if (ry < y) {
       revaluedBefore += r.AMT_CCA;
       if (ry == y - 1) sumLastYear += r.AMOUNT;
       if (ry >= startYear) sumSinceStart += r.AMOUNT;
@@ -394,16 +404,25 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     }
   }
 
-  // The twelve rows of the year: the stored ones keep their other fields.
-  YearPosting out{.depr = rowsOfYear(stored, a, year, std::make_index_sequence<12>{})};
-  out.netBook = netBook;
-  out.openingAdjustment = opening;
   const AccDepRow* accDepOfYear = nullptr;
   const AccDepRow* accDepOfLastYear = nullptr;
   for (const AccDepRow& r : rows.accDep) {
-    if (!accDepOfYear && same(r.YEAR, year)) accDepOfYear = &r;
-    if (!accDepOfLastYear && same(r.YEAR, lastYear)) accDepOfLastYear = &r;
+    if (!accDepOfYear && yearWord.is(r.YEAR)) accDepOfYear = &r;
+    if (!accDepOfLastYear && lastYearWord.is(r.YEAR)) accDepOfLastYear = &r;
   }
+
+  // The twelve rows of the year and its FAACCDEP row: the stored ones keep their other
+  // fields.
+  YearPosting out{.depr = rowsOfYear(stored, a, year, std::make_index_sequence<12>{}),
+                  .accDep = accDepOfYear ? copyOf(*accDepOfYear)
+                                         : AccDepRow{.ASSET_CODE = copyText(a.ASSET_NO),
+                                                     .DISPOSE_DATE = a.DISPOSE_DATE,
+                                                     .YEAR = copyText(year),
+                                                     .ACC_DEP = {},
+                                                     .ACC_ADJ_DEP = {}},
+                  .accDepIsNew = accDepOfYear == nullptr};
+  out.netBook = netBook;
+  out.openingAdjustment = opening;
   if (!switches.history && accDepOfYear)
     out.broughtForward = accDepOfYear->ACC_DEP;
   else if (!switches.history && accDepOfLastYear)
@@ -433,13 +452,13 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     // The calculator of the method lives for this posting alone; it is kept on the stack.
     Money fpaPosted;
     if (same(a.STD_METHOD, "SLY")) {
-      TFixedAssetStraightLineByYear calc;
+      TFixedAssetStraightLineByYear calc(a, company, p);
       postClassYear(run, company, &calc, fpaPosted);
     } else if (same(a.STD_METHOD, "SLP")) {
-      TFixedAssetStraightLineByPercent calc;
+      TFixedAssetStraightLineByPercent calc(a, company, p);
       postClassYear(run, company, &calc, fpaPosted);
     } else {  // "SLM" and "NC", the only other class methods
-      TFixedAssetStraightLineByMonth calc;
+      TFixedAssetStraightLineByMonth calc(a, company, p);
       postClassYear(run, company, &calc, fpaPosted);
     }
     if (a.FIRST_PERIOD_DEP_AMT.isZero()) {
@@ -449,14 +468,6 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   }
 
   // FAACCDEP of the year.
-  if (const AccDepRow* s = accDepOfYear) {
-    out.accDep = *s;
-    out.accDepIsNew = false;
-  } else {
-    out.accDep.ASSET_CODE = a.ASSET_NO;
-    out.accDep.DISPOSE_DATE = a.DISPOSE_DATE;
-    out.accDep.YEAR = year;
-  }
   if (!(same(a.STD_METHOD, "NC") && out.broughtForward <= Money()))
     out.accDep.ACC_DEP = centRound(out.broughtForward);
   if (switches.accAdjDepColumn)
