@@ -1,6 +1,9 @@
 // What every store must do alike: each case runs on the embedded store and on the
 // server store (the latter only when a test server is configured).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <limits>
 #include <string>
@@ -417,6 +420,41 @@ TEST_P(StoreBehaviour, RowLockGivenBackInATransactionIsHeldUntilItEnds) {
     }
     EXPECT_NE(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
   }
+}
+
+// A workstation that dies holding a row lock loses it: the system drops the locks of the
+// process, the server those of its connection (within moments).
+TEST_P(StoreBehaviour, ARowLockDiesWithTheProcessThatHeldIt) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    try {
+      auto ws = backing->connect(behaviourSchema());
+      auto lock = ws->lockRow("ASSET", 42);
+      const char ok = 1;
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      pause();
+    } catch (...) {
+    }
+    _exit(1);
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(store->tryLockRow("ASSET", 42), nullptr);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  std::unique_ptr<TableLock> lock;
+  for (int i = 0; i < 100 && !lock; ++i) {
+    lock = store->tryLockRow("ASSET", 42);
+    if (!lock) usleep(50 * 1000);
+  }
+  EXPECT_NE(lock, nullptr);
 }
 
 // Row identities past 32 bits are locked on their own, not confused with the row that
