@@ -13,6 +13,7 @@
 // the asset and all its rows as they were.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,8 @@ struct AssetEdit {
   AssetKey original;
   // The stored row when the edit began.
   std::optional<db::Record> stored;
+  // The lock of the stored row, held until the edit goes away (none for a new row).
+  std::unique_ptr<db::TableLock> lock;
 };
 
 struct SaveOptions {

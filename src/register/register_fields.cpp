@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "periods/calendar.h"
 #include "register/asset_register.h"
+#include "register/edit_lock.h"
 #include "register/texts.h"
 #include "security/rights.h"
 #include "setup/codes.h"
@@ -88,9 +89,15 @@ AssetEdit AssetRegister::startEdit(const AssetKey& key) const {
   requireAssetWritable();
   auto row = find(key);
   if (!row) throw BusinessError("Asset " + key.assetNo + " not found");
+  auto lock = lockForEdit(store(), *row);
+  // Read again under the lock: another workstation may have saved the row and let it go
+  // between the first read and the lock.
+  row = find(key);
+  if (!row) throw BusinessError("Asset " + key.assetNo + " not found");
   AssetEdit edit{*row};
   edit.original = key;
   edit.stored = row;
+  edit.lock = std::move(lock);
   return edit;
 }
 

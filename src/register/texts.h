@@ -28,6 +28,9 @@ inline constexpr std::string_view kDone = "done";
 inline constexpr std::string_view kRecalculateHint =
     "It Will activate the Accumalation recalculation Process ,\r\nBUT TAKE LONGER TIME !";
 
+// Edit.
+inline constexpr std::string_view kRecordInUse = "Record is being edited by another user.";
+
 // Field rules.
 inline constexpr std::string_view kDuplicatedAssetCode = "Duplicated Asset Code !";
 inline constexpr std::string_view kUpdateGroupQuestion =

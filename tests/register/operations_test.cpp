@@ -280,17 +280,19 @@ TEST_P(OperationsTest, ExchangeRateAndAlternateAmounts) {
   code("CUR", "USD");
   rate("USD", "201012", 0.75);
   addSly("FA0001");
-  AssetEdit e = reg->startEdit(AssetKey::live("FA0001"));
-  reg->set(e, "ALT_CURR", "USD");
-  EXPECT_EQ(e.row.money("EXCHANGE_RATE"), M(0.75));
-  reg->save(e);
+  {
+    AssetEdit e = reg->startEdit(AssetKey::live("FA0001"));
+    reg->set(e, "ALT_CURR", "USD");
+    EXPECT_EQ(e.row.money("EXCHANGE_RATE"), M(0.75));
+    reg->save(e);
+  }
   db::Record a = asset("FA0001");
   EXPECT_EQ(a.money("ALT_PURCHASE_AMT"), M(4500));
   EXPECT_EQ(a.money("ALT_YTDDEPR"), M(675));
   EXPECT_EQ(a.money("ALT_NETTBOOK"), M(3825));
 
   code("CUR", "EUR");
-  e = reg->startEdit(AssetKey::live("FA0001"));
+  AssetEdit e = reg->startEdit(AssetKey::live("FA0001"));
   reg->set(e, "ALT_CURR", "EUR");
   EXPECT_TRUE(prompter.saidText(app::kNoAlternateRate));
   EXPECT_EQ(e.row.money("EXCHANGE_RATE"), M(0.75)) << "the rate stays";
