@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "engine/records.h"
 #include "periods/calendar.h"
+#include "register/edit_lock.h"
 #include "security/audit.h"
 #include "security/rights.h"
 #include "setup/codes.h"
@@ -24,6 +25,9 @@ struct Disposal::Entry {
   // The asset row as stored when the entry began: the work copy the disposal is built
   // from, and what the screen shows again when the entry is dropped.
   db::Record original;
+  // The asset row is locked for the length of the entry, as the register locks a row
+  // it edits.
+  std::unique_ptr<db::TableLock> lock;
   // Its DEPR rows of every year and its figures, as they were then.
   std::vector<engine::DeprRow> depr;
   DisposalFigures figures;
@@ -189,11 +193,15 @@ bool Disposal::startNew() {
   requireBrowsing();
   requireWritable();
   if (!asset_) throw BusinessError("No asset is listed.");
-  // The entry starts from the asset as it is stored now.
+  // The entry starts from the asset as it is stored now, read again once it is locked.
+  reload();
+  if (!asset_ || disposed(*asset_)) return false;
+  auto lock = reg::lockForEdit(session_.store(), *asset_);
   reload();
   if (!asset_ || disposed(*asset_)) return false;
   const reg::AssetKey key = reg::AssetKey::of(*asset_);
   auto e = std::make_unique<Entry>(*asset_, blankDisposal(key));
+  e->lock = std::move(lock);
   e->depr = detail::deprRows(session_.store(), key);
   e->figures = disposalFigures(session_.store(), *asset_, session_.period());
   fullQuantity_ = asset_->dbl("QUANTITY");

@@ -546,23 +546,31 @@ TEST_P(DisposalTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(differences(picture("FA1"), before), "");
 }
 
+// The asset is locked while a disposal of it is entered, as while the register edits it:
+// a second disposal or an edit starts only once the entry is saved or dropped, and then
+// from what it left.
 TEST_P(DisposalTest, TwoUsersDisposingOfTheSameAssetDoNotOverwriteEachOther) {
   addAsset("FA1", 10);
+  const std::string inUse = "Record is being edited by another user.";
   auto first = screen();
   auto second = screen();
-  for (auto* s : {first.get(), second.get()}) {
-    s->select(reg::AssetKey::live("FA1"));
-    prompter.answers = {true};
-    ASSERT_TRUE(s->startNew());
-    s->setUnits(s == first.get() ? 2 : 5);
-  }
+  for (auto* s : {first.get(), second.get()}) s->select(reg::AssetKey::live("FA1"));
+  prompter.answers = {true};
+  ASSERT_TRUE(first->startNew());
+  EXPECT_EQ(refusal([&] { second->startNew(); }), inUse);
+  EXPECT_EQ(second->state(), Disposal::State::Browsing);
+  EXPECT_EQ(refusal([&] { reg->startEdit(reg::AssetKey::live("FA1")); }), inUse);
+  first->setUnits(2);
   first->setPeriod(first->setDate(Date::fromYmd(2011, 6, 1)));
-  second->setPeriod(second->setDate(Date::fromYmd(2011, 6, 2)));
   first->save();
-  const Picture afterFirst = picture("FA1");
-  EXPECT_NE(refusal([&] { second->save(); }), "");
-  EXPECT_EQ(differences(picture("FA1"), afterFirst), "");
-  EXPECT_EQ(asset("FA1").dbl("QUANTITY"), 8);
+
+  prompter.answers = {true};
+  ASSERT_TRUE(second->startNew());
+  EXPECT_EQ(second->fullQuantity(), 8);
+  first->select(reg::AssetKey::live("FA1"));
+  EXPECT_EQ(refusal([&] { first->startNew(); }), inUse);
+  second->cancel();
+  EXPECT_EQ(refusal([&] { reg->startEdit(reg::AssetKey::live("FA1")); }), "");
 }
 
 TEST_P(DisposalTest, TheListByNumberAndByName) {
