@@ -332,6 +332,16 @@ void postNetBookYear(Run& run, Money revaluedBefore) {
   }
 }
 
+// The stored rows are read twice, by the pass that finds them and by the copies: asked
+// for all at once before the first, their lines arrive together instead of one miss at a
+// time.
+template <class Row>
+[[gnu::always_inline]] inline void prefetchRows(std::span<const Row> rows) {
+  const char* begin = reinterpret_cast<const char*>(rows.data());
+  const char* end = reinterpret_cast<const char*>(rows.data() + rows.size());
+  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+}
+
 // Row k of the year: a copy of the stored row, or a new row of the asset record.
 [[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
                                                 const std::string& year, int k) {
@@ -361,6 +371,8 @@ std::array<DeprRow, 12> rowsOfYear(const std::array<const DeprRow*, 13>& stored,
 
 YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const CompanyParams& company,
                      std::string_view p, const PostingSwitches& switches) {
+  prefetchRows(rows.depr);
+  prefetchRows(rows.accDep);
   if (!hasNumericYear(p) || p.size() != 6) throw BusinessError("Current Period not assign!");
   const bool netBook = isNetBookAsset(a);
   if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
