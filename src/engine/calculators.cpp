@@ -94,19 +94,7 @@ double TFixedAsset::DepreciableBase() const {
 }
 
 std::string TFixedAsset::EndPeriod() const {
-  // The method is compared as a view: against a literal that is a comparison of three
-  // characters, not a call.
-  const std::string_view m = method;
-  if (m == "SLY" || m == "SLN") {
-    const int start = periodKey(startPeriod);
-    if (start < 0) return {};
-    const int life = truncFactor(factor);
-    if (proRata) return addMonths(startPeriod, 12 * life - 1);
-    return makePeriod(start / 100 + life - 1, 12);
-  }
-  if (m == "SLP") return straightLinePercentEnd(startPeriod, proRata, factor);
-  if (m == "SLM" || m == "SNM" || m == "NC") return addMonths(startPeriod, truncFactor(factor) - 1);
-  return {};
+  return endPeriodOf(startPeriod, proRata, factor, method);
 }
 
 int TFixedAsset::RevaluationPeriodCount() const {
@@ -293,13 +281,17 @@ void loadCalculator(TFixedAsset& calc, const AssetFigures& a, const CompanyParam
 }
 
 std::string endPeriodOf(std::string_view startDepr, bool proRata, double factor,
-                        std::string_view method) {
-  TFixedAsset asset;
-  asset.startPeriod = std::string(startDepr);
-  asset.proRata = proRata;
-  asset.factor = factor;
-  asset.method = std::string(method);
-  return asset.EndPeriod();
+                        std::string_view m) {
+  if (m == "SLY" || m == "SLN") {
+    const int start = periodKey(startDepr);
+    if (start < 0) return {};
+    const int life = truncFactor(factor);
+    if (proRata) return addMonths(startDepr, 12 * life - 1);
+    return makePeriod(start / 100 + life - 1, 12);
+  }
+  if (m == "SLP") return straightLinePercentEnd(startDepr, proRata, factor);
+  if (m == "SLM" || m == "SNM" || m == "NC") return addMonths(startDepr, truncFactor(factor) - 1);
+  return {};
 }
 
 }  // namespace asset8::engine

@@ -169,8 +169,8 @@ std::unique_ptr<TFixedAssetStraightLineByYear> loadCalculator(const AssetFigures
 void loadCalculator(TFixedAsset& calc, const AssetFigures& asset, const CompanyParams& company,
                     std::string_view period);
 
-// The last depreciation period alone (the asset's RETIRE_DATE): start period, convention,
-// factor and method on a plain fixed asset.
+// The last depreciation period alone (the asset's RETIRE_DATE) from the start period,
+// convention, factor and method: what EndPeriod gives for a calculator with those fields.
 std::string endPeriodOf(std::string_view startDepr, bool proRata, double factor,
                         std::string_view method);
 

@@ -189,7 +189,7 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
 
   YearTable table;
   calc->BuildYearTable(1, table);
-  out.endPeriod = calc->EndPeriod();
+  // E: set by postYear, from the figures the calculator's EndPeriod reads.
   const std::string& end = out.endPeriod;
   const std::string& start = a.START_DEPR;
   // A life that ends before it starts (a factor of 0, a life shorter than a period)
@@ -297,8 +297,7 @@ void postNetBookYear(Run& run, Money revaluedBefore) {
   const AssetFigures& a = run.asset;
   YearPosting& out = run.out;
   const std::string start = netBookStartPeriod(a);
-  const std::string end = netBookEndPeriod(a);
-  out.endPeriod = end;
+  const std::string& end = out.endPeriod;  // netBookEndPeriod, set by postYear
   Money r = a.TOTAL_COST + a.STD_REVALUE - centRound(out.broughtForward) - out.openingAdjustment +
             out.priorAdjustments - a.RESIDUAL;
   out.remainingAtStart = r;
@@ -423,8 +422,19 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     if (!accDepOfLastYear && lastYearWord.is(r.YEAR)) accDepOfLastYear = &r;
   }
 
-  // The twelve rows of the year and its FAACCDEP row: the stored ones keep their other
-  // fields.
+  Money broughtForward;
+  if (!switches.history && accDepOfYear)
+    broughtForward = accDepOfYear->ACC_DEP;
+  else if (!switches.history && accDepOfLastYear)
+    broughtForward = accDepOfLastYear->ACC_DEP + sumLastYear;
+  else
+    broughtForward = sumSinceStart;
+  YearAdjustments adjustments = spreadTransactions(rows.revTrans, a, year);
+
+  // The twelve rows of the year and its FAACCDEP row (the stored ones keep their other
+  // fields) and the figures known before the year is charged. Every member is given: an
+  // initialiser that leaves some to their defaults has the compiler clear the whole
+  // posting first, rows and all.
   YearPosting out{.depr = rowsOfYear(stored, a, year, std::make_index_sequence<12>{}),
                   .accDep = accDepOfYear ? copyOf(*accDepOfYear)
                                          : AccDepRow{.ASSET_CODE = copyText(a.ASSET_NO),
@@ -432,20 +442,21 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
                                                      .YEAR = copyText(year),
                                                      .ACC_DEP = {},
                                                      .ACC_ADJ_DEP = {}},
-                  .accDepIsNew = accDepOfYear == nullptr};
-  out.netBook = netBook;
-  out.openingAdjustment = opening;
-  if (!switches.history && accDepOfYear)
-    out.broughtForward = accDepOfYear->ACC_DEP;
-  else if (!switches.history && accDepOfLastYear)
-    out.broughtForward = accDepOfLastYear->ACC_DEP + sumLastYear;
-  else
-    out.broughtForward = sumSinceStart;
-  out.priorAdjustments = accDepOfLastYear ? accDepOfLastYear->ACC_ADJ_DEP : Money();
-
-  YearAdjustments adjustments = spreadTransactions(rows.revTrans, a, year);
-  out.adjustments = adjustments.monthly;
-  out.adjustmentsTotal = adjustments.total;
+                  .accDepIsNew = accDepOfYear == nullptr,
+                  .removeNextYearAccDep = netBook && same(a.STD_METHOD, "SLN"),
+                  .firstPeriodDepAmt = std::nullopt,
+                  .revTrans = std::move(adjustments.rows),
+                  .yearToDate = Money(),
+                  // E, for both calculations (netBookEndPeriod is the same end period).
+                  .endPeriod = endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"),
+                                           a.DEP_FACTOR, a.STD_METHOD),
+                  .broughtForward = broughtForward,
+                  .openingAdjustment = opening,
+                  .priorAdjustments = accDepOfLastYear ? accDepOfLastYear->ACC_ADJ_DEP : Money(),
+                  .remainingAtStart = Money(),
+                  .adjustments = adjustments.monthly,
+                  .adjustmentsTotal = adjustments.total,
+                  .netBook = netBook};
 
   const std::string_view disposePeriod = trimmed(a.DISPOSE_PERIOD);
   Run run{a,
@@ -459,7 +470,6 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
 
   if (out.netBook) {
     postNetBookYear(run, revaluedBefore);
-    out.removeNextYearAccDep = same(a.STD_METHOD, "SLN");
   } else {
     // The calculator of the method lives for this posting alone; it is kept on the stack.
     Money fpaPosted;
@@ -484,7 +494,6 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     out.accDep.ACC_DEP = centRound(out.broughtForward);
   if (switches.accAdjDepColumn)
     out.accDep.ACC_ADJ_DEP = centRound(out.priorAdjustments + adjustments.total);
-  out.revTrans = std::move(adjustments.rows);
   return out;
 }
 
