@@ -130,15 +130,28 @@ bool yearBefore(std::string_view year, std::string_view p) {
 
 namespace {
 
+// What the posting works out for the periods of the year before its rows are made.
+struct Charges {
+  std::array<Money, 12> amount{};  // AMOUNT of period k at index k - 1
+  std::array<Money, 12> cca{};     // AMT_CCA
+  Money yearToDate;                // T
+  Money remainingAtStart;
+  std::optional<Money> firstPeriodDepAmt;
+};
+
 struct Run {
   const AssetFigures& asset;
   std::string_view period;  // P
   std::string_view year;    // Y
-  YearPosting& out;
+  std::string_view end;     // E
+  Money broughtForward;     // A
+  Money openingAdjustment;  // J
+  Money priorAdjustments;   // R
   const YearAdjustments& adjustments;
   PeriodMark processed;  // P against the periods of the year
   bool disposalCutOff;   // prorated asset with a disposal period
   PeriodMark disposal;   // its disposal period against the periods of the year
+  Charges& out;
 };
 
 // Steps a and b of one period are done by the caller; this applies the end period, the
@@ -146,7 +159,7 @@ struct Run {
 // Returns the method's amount (before the adjustment).
 [[gnu::always_inline]] inline Money settlePeriod(Run& run, int k, Money amount, Money& remaining,
                                                  const PeriodMark& end, bool nothingCharged) {
-  DeprRow& row = run.out.depr[static_cast<size_t>(k - 1)];
+  const size_t i = static_cast<size_t>(k - 1);
   const int toEnd = end.compare(k);
   if (nothingCharged || toEnd > 0) {
     amount = Money();
@@ -166,36 +179,33 @@ struct Run {
     remaining = Money();
   }
   if (run.disposalCutOff && run.disposal.compare(k) >= 0) amount = Money();
-  if (amount.isZero()) row.AMT_CCA = Money();
-  row.AMOUNT = amount + run.adjustments.monthly[static_cast<size_t>(k - 1)];
-  if (run.processed.compare(k) <= 0) run.out.yearToDate += row.AMOUNT;
+  if (amount.isZero()) run.out.cca[i] = Money();
+  run.out.amount[i] = amount + run.adjustments.monthly[i];
+  if (run.processed.compare(k) <= 0) run.out.yearToDate += run.out.amount[i];
   return amount;
 }
 
 // calc: the calculator of the asset's method, loaded for the period processed.
-void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc,
-                   Money& fpaPosted) {
+void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc) {
   const AssetFigures& a = run.asset;
-  YearPosting& out = run.out;
+  Charges& out = run.out;
 
   // Remaining amount at the start of the year.
   Money base = a.INSTALL_COST + (same(a.STD_METHOD, "NC") ? Money() : a.PURCHASE_COST);
   if (!same(company.RESIDUE_LAST, "Y")) base -= a.RESIDUAL;
   Money r =
-      base + a.STD_REVALUE - out.broughtForward - out.openingAdjustment + out.priorAdjustments;
+      base + a.STD_REVALUE - run.broughtForward - run.openingAdjustment + run.priorAdjustments;
   if (same(company.RESIDUE_LAST, "Y")) r -= a.RESIDUAL;
   calc->remainingAmount = r.toDouble();
   out.remainingAtStart = r;
 
   YearTable table;
   calc->BuildYearTable(1, table);
-  // E: set by postYear, from the figures the calculator's EndPeriod reads.
-  const std::string& end = out.endPeriod;
+  const std::string_view end = run.end;
   const std::string& start = a.START_DEPR;
   // A life that ends before it starts (a factor of 0, a life shorter than a period)
   // charges nothing; the end period's rule would book the whole cost before the start.
   const bool nothingCharged = end.empty() || before(end, start);
-
   std::array<double, 13> total{};
   for (int k = 1; k <= 12; ++k) total[static_cast<size_t>(k)] = table.total(k);
   auto roundedIsZero = [&](int k) { return centsOf(total[static_cast<size_t>(k)]).isZero(); };
@@ -274,15 +284,14 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
   const PeriodMark startMark(run.year, start), endMark(run.year, end);
   Money remaining = r;
   for (int k = 1; k <= 12; ++k) {
-    DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
     Money amount;
     const int toStart = startMark.compare(k);
     const bool isStart = toStart == 0;
     if (toStart >= 0) {
       amount = (isStart && !fpa.isZero()) ? centRound(fpa) : cents[static_cast<size_t>(k)];
-      row.AMT_CCA = centsOf(table.revaluation(k));
+      out.cca[static_cast<size_t>(k - 1)] = centsOf(table.revaluation(k));
     } else {
-      row.AMT_CCA = Money();
+      out.cca[static_cast<size_t>(k - 1)] = Money();
     }
     const Money charged = settlePeriod(run, k, amount, remaining, endMark, nothingCharged);
     // The first-period amount is the method's charge of the start period; the period's
@@ -290,16 +299,20 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
     // them into the first-period amount would charge them twice.
     if (isStart) calc->firstPeriodAmount = charged.toDouble();
   }
-  fpaPosted = Money::fromDouble(calc->firstPeriodAmount);
+  if (a.FIRST_PERIOD_DEP_AMT.isZero()) {
+    const Money fixed = truncCents(Money::fromDouble(calc->firstPeriodAmount));
+    if (!fixed.isZero()) out.firstPeriodDepAmt = fixed;
+  }
 }
 
-void postNetBookYear(Run& run, Money revaluedBefore) {
+// stored: the stored rows of the year by period number.
+void postNetBookYear(Run& run, const std::array<const DeprRow*, 13>& stored, Money revaluedBefore) {
   const AssetFigures& a = run.asset;
-  YearPosting& out = run.out;
+  Charges& out = run.out;
   const std::string start = netBookStartPeriod(a);
-  const std::string& end = out.endPeriod;  // netBookEndPeriod, set by postYear
-  Money r = a.TOTAL_COST + a.STD_REVALUE - centRound(out.broughtForward) - out.openingAdjustment +
-            out.priorAdjustments - a.RESIDUAL;
+  const std::string_view end = run.end;  // netBookEndPeriod
+  Money r = a.TOTAL_COST + a.STD_REVALUE - centRound(run.broughtForward) - run.openingAdjustment +
+            run.priorAdjustments - a.RESIDUAL;
   out.remainingAtStart = r;
 
   const YearTable table = netBookYearTable(a, run.year, revaluedBefore);
@@ -309,23 +322,27 @@ void postNetBookYear(Run& run, Money revaluedBefore) {
       endMark(run.year, end);
   Money remaining = r;
   for (int k = 1; k <= 12; ++k) {
-    DeprRow& row = out.depr[static_cast<size_t>(k - 1)];
+    const size_t i = static_cast<size_t>(k - 1);
     if (switchMark.compare(k) < 0) {
-      // Before the switch-over the rows keep what the earlier method charged; they use up
-      // the remaining amount like any charge of the year.
-      if (row.AMOUNT <= remaining)
-        remaining = centRound(remaining - row.AMOUNT);
+      // Before the switch-over the rows keep what the earlier method charged (a new row
+      // nothing); they use up the remaining amount like any charge of the year.
+      if (const DeprRow* row = stored[static_cast<size_t>(k)]) {
+        out.amount[i] = row->AMOUNT;
+        out.cca[i] = row->AMT_CCA;
+      }
+      if (out.amount[i] <= remaining)
+        remaining = centRound(remaining - out.amount[i]);
       else if (remaining > Money())
         remaining = Money();
-      if (run.processed.compare(k) <= 0) out.yearToDate += row.AMOUNT;
+      if (run.processed.compare(k) <= 0) out.yearToDate += out.amount[i];
       continue;
     }
     Money amount;
     if (startMark.compare(k) >= 0) {
       amount = centsOf(table.total(k));
-      row.AMT_CCA = centsOf(table.revaluation(k));
+      out.cca[i] = centsOf(table.revaluation(k));
     } else {
-      row.AMT_CCA = Money();
+      out.cca[i] = Money();
     }
     settlePeriod(run, k, amount, remaining, endMark, nothingCharged);
   }
@@ -341,10 +358,9 @@ template <class Row>
   for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
 }
 
-// Row k of the year: a copy of the stored row, or a new row of the asset record.
-[[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
-                                                const std::string& year, int k) {
-  if (stored) return copyOf(*stored);
+// Period k of the year, a new row of the asset record.
+[[gnu::always_inline]] inline DeprRow newRowOfYear(const AssetFigures& a, const std::string& year,
+                                                   int k) {
   return {.ASSET_CODE = copyText(a.ASSET_NO),
           .DISPOSE_DATE = a.DISPOSE_DATE,
           .DISPOSE_PERIOD = copyText(a.DISPOSE_PERIOD),
@@ -358,12 +374,39 @@ template <class Row>
           .ADJUSTED_AMOUNT = {}};
 }
 
+// Row k of the year with its charges: a copy of the stored row, or a new row. One named
+// row is returned on every path, so it is made in its place in the posting.
+[[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
+                                                const std::string& year, int k,
+                                                const Charges& charges) {
+  DeprRow row = stored ? copyOf(*stored) : newRowOfYear(a, year, k);
+  row.AMOUNT = charges.amount[static_cast<size_t>(k - 1)];
+  row.AMT_CCA = charges.cca[static_cast<size_t>(k - 1)];
+  return row;
+}
+
 // The twelve rows built in place (a row per element, no default rows to overwrite).
 template <size_t... I>
 std::array<DeprRow, 12> rowsOfYear(const std::array<const DeprRow*, 13>& stored,
                                    const AssetFigures& a, const std::string& year,
-                                   std::index_sequence<I...>) {
-  return {rowOfYear(stored[I + 1], a, year, static_cast<int>(I) + 1)...};
+                                   const Charges& charges, std::index_sequence<I...>) {
+  return {rowOfYear(stored[I + 1], a, year, static_cast<int>(I) + 1, charges)...};
+}
+
+// The FAACCDEP row of the year with the figures of the posting: the stored row keeps its
+// other fields.
+AccDepRow accDepOfPosting(const AccDepRow* stored, const AssetFigures& a, const std::string& year,
+                          Money broughtForward, Money adjustedToEnd, bool accAdjDepColumn) {
+  AccDepRow row = stored ? copyOf(*stored)
+                         : AccDepRow{.ASSET_CODE = copyText(a.ASSET_NO),
+                                     .DISPOSE_DATE = a.DISPOSE_DATE,
+                                     .YEAR = copyText(year),
+                                     .ACC_DEP = {},
+                                     .ACC_ADJ_DEP = {}};
+  if (!(same(a.STD_METHOD, "NC") && broughtForward <= Money()))
+    row.ACC_DEP = centRound(broughtForward);
+  if (accAdjDepColumn) row.ACC_ADJ_DEP = centRound(adjustedToEnd);
+  return row;
 }
 
 }  // namespace
@@ -429,72 +472,60 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     broughtForward = accDepOfLastYear->ACC_DEP + sumLastYear;
   else
     broughtForward = sumSinceStart;
+  const Money priorAdjustments = accDepOfLastYear ? accDepOfLastYear->ACC_ADJ_DEP : Money();
   YearAdjustments adjustments = spreadTransactions(rows.revTrans, a, year);
+  // E, for both calculations (netBookEndPeriod is the same end period).
+  std::string end =
+      endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"), a.DEP_FACTOR, a.STD_METHOD);
 
-  // The twelve rows of the year and its FAACCDEP row (the stored ones keep their other
-  // fields) and the figures known before the year is charged. Every member is given: an
-  // initialiser that leaves some to their defaults has the compiler clear the whole
-  // posting first, rows and all.
-  YearPosting out{.depr = rowsOfYear(stored, a, year, std::make_index_sequence<12>{}),
-                  .accDep = accDepOfYear ? copyOf(*accDepOfYear)
-                                         : AccDepRow{.ASSET_CODE = copyText(a.ASSET_NO),
-                                                     .DISPOSE_DATE = a.DISPOSE_DATE,
-                                                     .YEAR = copyText(year),
-                                                     .ACC_DEP = {},
-                                                     .ACC_ADJ_DEP = {}},
-                  .accDepIsNew = accDepOfYear == nullptr,
-                  .removeNextYearAccDep = netBook && same(a.STD_METHOD, "SLN"),
-                  .firstPeriodDepAmt = std::nullopt,
-                  .revTrans = std::move(adjustments.rows),
-                  .yearToDate = Money(),
-                  // E, for both calculations (netBookEndPeriod is the same end period).
-                  .endPeriod = endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"),
-                                           a.DEP_FACTOR, a.STD_METHOD),
-                  .broughtForward = broughtForward,
-                  .openingAdjustment = opening,
-                  .priorAdjustments = accDepOfLastYear ? accDepOfLastYear->ACC_ADJ_DEP : Money(),
-                  .remainingAtStart = Money(),
-                  .adjustments = adjustments.monthly,
-                  .adjustmentsTotal = adjustments.total,
-                  .netBook = netBook};
-
+  Charges charges;
   const std::string_view disposePeriod = trimmed(a.DISPOSE_PERIOD);
   Run run{a,
           p,
           year,
-          out,
+          end,
+          broughtForward,
+          opening,
+          priorAdjustments,
           adjustments,
           PeriodMark(year, p),
           !disposePeriod.empty() && same(a.STD_ISPRORATE_FULL, "P"),
-          PeriodMark(year, disposePeriod)};
-
-  if (out.netBook) {
-    postNetBookYear(run, revaluedBefore);
-  } else {
+          PeriodMark(year, disposePeriod),
+          charges};
+  if (netBook) {
+    postNetBookYear(run, stored, revaluedBefore);
+  } else if (same(a.STD_METHOD, "SLY")) {
     // The calculator of the method lives for this posting alone; it is kept on the stack.
-    Money fpaPosted;
-    if (same(a.STD_METHOD, "SLY")) {
-      TFixedAssetStraightLineByYear calc(a, company, p);
-      postClassYear(run, company, &calc, fpaPosted);
-    } else if (same(a.STD_METHOD, "SLP")) {
-      TFixedAssetStraightLineByPercent calc(a, company, p);
-      postClassYear(run, company, &calc, fpaPosted);
-    } else {  // "SLM" and "NC", the only other class methods
-      TFixedAssetStraightLineByMonth calc(a, company, p);
-      postClassYear(run, company, &calc, fpaPosted);
-    }
-    if (a.FIRST_PERIOD_DEP_AMT.isZero()) {
-      const Money fixed = truncCents(fpaPosted);
-      if (!fixed.isZero()) out.firstPeriodDepAmt = fixed;
-    }
+    TFixedAssetStraightLineByYear calc(a, company, p);
+    postClassYear(run, company, &calc);
+  } else if (same(a.STD_METHOD, "SLP")) {
+    TFixedAssetStraightLineByPercent calc(a, company, p);
+    postClassYear(run, company, &calc);
+  } else {  // "SLM" and "NC", the only other class methods
+    TFixedAssetStraightLineByMonth calc(a, company, p);
+    postClassYear(run, company, &calc);
   }
 
-  // FAACCDEP of the year.
-  if (!(same(a.STD_METHOD, "NC") && out.broughtForward <= Money()))
-    out.accDep.ACC_DEP = centRound(out.broughtForward);
-  if (switches.accAdjDepColumn)
-    out.accDep.ACC_ADJ_DEP = centRound(out.priorAdjustments + adjustments.total);
-  return out;
+  // The posting is made once everything in it is known, every member given: an
+  // initialiser that leaves some to their defaults has the compiler clear the whole
+  // posting first, rows and all, before the rows are made.
+  return YearPosting{
+      .depr = rowsOfYear(stored, a, year, charges, std::make_index_sequence<12>{}),
+      .accDep = accDepOfPosting(accDepOfYear, a, year, broughtForward,
+                                priorAdjustments + adjustments.total, switches.accAdjDepColumn),
+      .accDepIsNew = accDepOfYear == nullptr,
+      .removeNextYearAccDep = netBook && same(a.STD_METHOD, "SLN"),
+      .firstPeriodDepAmt = charges.firstPeriodDepAmt,
+      .revTrans = std::move(adjustments.rows),
+      .yearToDate = charges.yearToDate,
+      .endPeriod = std::move(end),
+      .broughtForward = broughtForward,
+      .openingAdjustment = opening,
+      .priorAdjustments = priorAdjustments,
+      .remainingAtStart = charges.remainingAtStart,
+      .adjustments = adjustments.monthly,
+      .adjustmentsTotal = adjustments.total,
+      .netBook = netBook};
 }
 
 }  // namespace asset8::engine
