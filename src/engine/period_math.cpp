@@ -1,6 +1,8 @@
 #include "engine/period_math.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "core/period.h"
 
@@ -13,14 +15,32 @@ bool hasNumericYear(std::string_view p) {
   return true;
 }
 
-// The digits are written into a buffer of fixed length first, so that the string is made
-// by one copy of a known size.
+namespace {
+
+// "00" to "99", for writing two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+void writeTwoDigits(char* out, int n) {
+  std::memcpy(out, kDigitPairs.data() + 2 * n, 2);
+}
+
+}  // namespace
+
+// The digits are written into a buffer of fixed length first, two at a time, so that the
+// string is made by one copy of a known size.
 std::string makePeriod(int year, int number) {
   if (year < 0 || year > 9999 || number < 0 || number > 99) return period::make(year, number);
-  const char s[6] = {
-      static_cast<char>('0' + year / 1000),    static_cast<char>('0' + year / 100 % 10),
-      static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10),
-      static_cast<char>('0' + number / 10),    static_cast<char>('0' + number % 10)};
+  char s[6];
+  writeTwoDigits(s, year / 100);
+  writeTwoDigits(s + 2, year % 100);
+  writeTwoDigits(s + 4, number);
   return std::string(s, sizeof s);
 }
 
@@ -30,8 +50,9 @@ std::string yearText(int year) {
     s.resize(s.size() - 2);
     return s;
   }
-  const char s[4] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
-                     static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10)};
+  char s[4];
+  writeTwoDigits(s, year / 100);
+  writeTwoDigits(s + 2, year % 100);
   return std::string(s, sizeof s);
 }
 

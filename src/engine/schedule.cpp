@@ -358,9 +358,9 @@ template <class Row>
   for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
 }
 
-// Period k of the year, a new row of the asset record.
-[[gnu::always_inline]] inline DeprRow newRowOfYear(const AssetFigures& a, const std::string& year,
-                                                   int k) {
+// Period k of the year, a new row of the asset record. Kept out of line: twelve copies of
+// it inline would crowd the copies of stored rows out of the instruction cache.
+[[gnu::noinline]] DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
   return {.ASSET_CODE = copyText(a.ASSET_NO),
           .DISPOSE_DATE = a.DISPOSE_DATE,
           .DISPOSE_PERIOD = copyText(a.DISPOSE_PERIOD),
