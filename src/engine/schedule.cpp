@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <variant>
 
 #include "core/error.h"
 #include "core/period.h"
@@ -185,8 +186,10 @@ struct Run {
   return amount;
 }
 
-// calc: the calculator of the asset's method, loaded for the period processed.
-void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc) {
+// calc: the calculator of the asset's method, loaded for the period processed; table: the
+// year table it has built.
+void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc,
+                   YearTable& table) {
   const AssetFigures& a = run.asset;
   Charges& out = run.out;
 
@@ -199,8 +202,6 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
   calc->remainingAmount = r.toDouble();
   out.remainingAtStart = r;
 
-  YearTable table;
-  calc->BuildYearTable(1, table);
   const std::string_view end = run.end;
   const std::string& start = a.START_DEPR;
   // A life that ends before it starts (a factor of 0, a life shorter than a period)
@@ -419,6 +420,27 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const bool netBook = isNetBookAsset(a);
   if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
 
+  // The calculator of a class method and its year table come first: they need none of
+  // the stored rows and are worked out while those arrive. The calculator lives for this
+  // posting alone, on the stack.
+  std::variant<std::monostate, TFixedAssetStraightLineByYear, TFixedAssetStraightLineByPercent,
+               TFixedAssetStraightLineByMonth>
+      calculator;
+  TFixedAssetStraightLineByYear* calc = nullptr;
+  YearTable table;
+  if (!netBook) {
+    if (same(a.STD_METHOD, "SLY"))
+      calc = &calculator.emplace<TFixedAssetStraightLineByYear>(a, company, p);
+    else if (same(a.STD_METHOD, "SLP"))
+      calc = &calculator.emplace<TFixedAssetStraightLineByPercent>(a, company, p);
+    else  // "SLM" and "NC", the only other class methods
+      calc = &calculator.emplace<TFixedAssetStraightLineByMonth>(a, company, p);
+    calc->BuildYearTable(1, table);
+  }
+  // E, for both calculations (netBookEndPeriod is the same end period).
+  std::string end =
+      endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"), a.DEP_FACTOR, a.STD_METHOD);
+
   const std::string year(p.data(), 4);
   const int y = yearKey(year);
   const int startYear = yearKey(yearPart(a.START_DEPR));  // -1 without a start
@@ -474,9 +496,6 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     broughtForward = sumSinceStart;
   const Money priorAdjustments = accDepOfLastYear ? accDepOfLastYear->ACC_ADJ_DEP : Money();
   YearAdjustments adjustments = spreadTransactions(rows.revTrans, a, year);
-  // E, for both calculations (netBookEndPeriod is the same end period).
-  std::string end =
-      endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"), a.DEP_FACTOR, a.STD_METHOD);
 
   Charges charges;
   const std::string_view disposePeriod = trimmed(a.DISPOSE_PERIOD);
@@ -492,19 +511,10 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
           !disposePeriod.empty() && same(a.STD_ISPRORATE_FULL, "P"),
           PeriodMark(year, disposePeriod),
           charges};
-  if (netBook) {
+  if (netBook)
     postNetBookYear(run, stored, revaluedBefore);
-  } else if (same(a.STD_METHOD, "SLY")) {
-    // The calculator of the method lives for this posting alone; it is kept on the stack.
-    TFixedAssetStraightLineByYear calc(a, company, p);
-    postClassYear(run, company, &calc);
-  } else if (same(a.STD_METHOD, "SLP")) {
-    TFixedAssetStraightLineByPercent calc(a, company, p);
-    postClassYear(run, company, &calc);
-  } else {  // "SLM" and "NC", the only other class methods
-    TFixedAssetStraightLineByMonth calc(a, company, p);
-    postClassYear(run, company, &calc);
-  }
+  else
+    postClassYear(run, company, calc, table);
 
   // The posting is made once everything in it is known, every member given: an
   // initialiser that leaves some to their defaults has the compiler clear the whole
