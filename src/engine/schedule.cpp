@@ -350,8 +350,7 @@ void postNetBookYear(Run& run, const std::array<const DeprRow*, 13>& stored, Mon
 }
 
 // The stored rows are read twice, by the pass that finds them and by the copies: asked
-// for all at once before the first, their lines arrive together instead of one miss at a
-// time.
+// for ahead of the first, their lines arrive together instead of one miss at a time.
 template <class Row>
 [[gnu::always_inline]] inline void prefetchRows(std::span<const Row> rows) {
   const char* begin = reinterpret_cast<const char*>(rows.data());
@@ -414,7 +413,10 @@ AccDepRow accDepOfPosting(const AccDepRow* stored, const AssetFigures& a, const 
 
 YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const CompanyParams& company,
                      std::string_view p, const PostingSwitches& switches) {
-  prefetchRows(rows.depr);
+  // Half the stored rows are asked for now and the rest once the calculator's work is
+  // under way: asking for every line at once fills the core's line buffers, and it waits
+  // for free ones before it can start on the work that needs no rows.
+  prefetchRows(rows.depr.first(rows.depr.size() / 2));
   prefetchRows(rows.accDep);
   if (!hasNumericYear(p) || p.size() != 6) throw BusinessError("Current Period not assign!");
   const bool netBook = isNetBookAsset(a);
@@ -437,6 +439,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
       calc = &calculator.emplace<TFixedAssetStraightLineByMonth>(a, company, p);
     calc->BuildYearTable(1, table);
   }
+  prefetchRows(rows.depr.subspan(rows.depr.size() / 2));
   // E, for both calculations (netBookEndPeriod is the same end period).
   std::string end =
       endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"), a.DEP_FACTOR, a.STD_METHOD);
