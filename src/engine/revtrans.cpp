@@ -18,20 +18,24 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
   YearAdjustments out;
   if (rows.empty()) return out;
   const int y = period::yearOf(year);
-  std::string end(trimmed(retireDate));
+  // The periods of year y are compared with the periods of the rows without being written
+  // out, against the year's own text.
+  const std::string yearOfPeriods = yearText(y);
+  // Views into the caller's texts and rows, which outlive the spreading.
+  std::string_view end = trimmed(retireDate);
   out.rows.reserve(rows.size());
   for (const RevTransRow& src : rows) {
     if (after(src.YEAR, year)) continue;
     RevTransRow& row = out.rows.emplace_back(copyOf(src));
-    const std::string& p = row.PERIOD;
-    const Money amount = row.REV_AMOUNT;
-    const std::int64_t n = row.NUMMTH;
+    const std::string_view p = src.PERIOD;
+    const Money amount = src.REV_AMOUNT;
+    const std::int64_t n = src.NUMMTH;
     // A row's own end of spreading holds for it and for every row after it.
-    if (!trimmed(row.end_period).empty()) end = std::string(trimmed(row.end_period));
+    if (!trimmed(src.end_period).empty()) end = trimmed(src.end_period);
     const int e = monthsFrom(startDepr, p);
 
     Money monthly;
-    std::string last = end;
+    std::string_view last = end;
     if (n != 0) {
       monthly = amount / static_cast<double>(n);
     } else if (g - e > 0) {
@@ -44,10 +48,11 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
     }
     const Money accumulated = g > 0 ? Money::fromDouble(amount.toDouble() / g * e) : Money();
 
-    for (int k = 1; k <= 12; ++k) {
-      const std::string pk = makePeriod(y, k);
-      if (notAfter(p, pk) && notAfter(pk, last)) out.monthly[static_cast<size_t>(k - 1)] += monthly;
-    }
+    // Period k of the year from p to last, both included.
+    const PeriodMark first(yearOfPeriods, p), upTo(yearOfPeriods, last);
+    for (int k = 1; k <= 12; ++k)
+      if (first.compare(k) >= 0 && upTo.compare(k) <= 0)
+        out.monthly[static_cast<size_t>(k - 1)] += monthly;
 
     // Cent correction of the twelve adjustments: round each to cents, then put back the
     // cents by which their sum misses the unrounded sum rounded to cents.
