@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
 // Period arithmetic the calculators need beyond the core period routines.
 namespace asset8::engine {
@@ -98,10 +97,10 @@ inline int twoDigits(char tens, char units) {
 // A text of four characters held as one word, for the texts a posting compares with
 // every row it reads (the year, the year before): is() compares a whole text with it and
 // startsPeriod() the first four characters of a six-character period. A text of another
-// length is compared as text.
+// length is compared as text. The text must outlive the word.
 class TextWord {
  public:
-  explicit TextWord(std::string text) : text_(std::move(text)) {
+  explicit TextWord(std::string_view text) : text_(text) {
     if (text_.size() == 4) std::memcpy(&word_, text_.data(), 4);
   }
   bool is(std::string_view s) const {
@@ -118,7 +117,7 @@ class TextWord {
     std::memcpy(&w, s.data(), 4);
     return w;
   }
-  std::string text_;
+  std::string_view text_;
   std::uint32_t word_ = 0;
 };
 

@@ -449,8 +449,8 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const int startYear = yearKey(yearPart(a.START_DEPR));  // -1 without a start
   const int firstOfStartYear = startYear >= 0 ? startYear * 100 + 1 : -2;
   // Texts of the year and of the year before, compared a word at a time.
-  const TextWord yearWord(year);
-  const TextWord lastYearWord(y > 0 ? yearText(y - 1) : previousYear(year));
+  const std::string lastYear = y > 0 ? yearText(y - 1) : previousYear(year);
+  const TextWord yearWord(year), lastYearWord(lastYear);
 
   // One pass over the stored rows gathers what the reading routines would: the rows of
   // the year, the sums behind the brought-forward amount, the opening adjustment and the
