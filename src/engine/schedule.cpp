@@ -413,10 +413,11 @@ AccDepRow accDepOfPosting(const AccDepRow* stored, const AssetFigures& a, const 
 
 YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const CompanyParams& company,
                      std::string_view p, const PostingSwitches& switches) {
-  // Half the stored rows are asked for now and the rest once the calculator's work is
-  // under way: asking for every line at once fills the core's line buffers, and it waits
-  // for free ones before it can start on the work that needs no rows.
-  prefetchRows(rows.depr.first(rows.depr.size() / 2));
+  // The lines the pass over the stored rows reads (YEAR and PERIOD) are asked for now and
+  // the rest of the rows once the calculator's work is under way: asking for every line at
+  // once fills the core's line buffers, and it waits for free ones before it can start on
+  // the work that needs no rows.
+  for (const DeprRow& r : rows.depr) __builtin_prefetch(&r.YEAR);
   prefetchRows(rows.accDep);
   if (!hasNumericYear(p) || p.size() != 6) throw BusinessError("Current Period not assign!");
   const bool netBook = isNetBookAsset(a);
@@ -439,7 +440,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
       calc = &calculator.emplace<TFixedAssetStraightLineByMonth>(a, company, p);
     calc->BuildYearTable(1, table);
   }
-  prefetchRows(rows.depr.subspan(rows.depr.size() / 2));
+  prefetchRows(rows.depr);
   // E, for both calculations (netBookEndPeriod is the same end period).
   std::string end =
       endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"), a.DEP_FACTOR, a.STD_METHOD);
