@@ -207,9 +207,9 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
   // A life that ends before it starts (a factor of 0, a life shorter than a period)
   // charges nothing; the end period's rule would book the whole cost before the start.
   const bool nothingCharged = end.empty() || before(end, start);
-  std::array<double, 13> total{};
-  for (int k = 1; k <= 12; ++k) total[static_cast<size_t>(k)] = table.total(k);
-  auto roundedIsZero = [&](int k) { return centsOf(total[static_cast<size_t>(k)]).isZero(); };
+  // The charges of the periods, worked on in the table itself.
+  auto total = [&table](int k) -> double& { return table.cells[static_cast<size_t>(k)][1]; };
+  auto roundedIsZero = [&](int k) { return centsOf(total(k)).isZero(); };
 
   // First-period rebalance: the first charged period carries the asset's first-period
   // amount and what it had beyond that is spread over the periods after it.
@@ -217,15 +217,15 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
   if (!fpa.isZero() && run.year == yearPart(start)) {
     int i = 1;
     while (i <= 12 && roundedIsZero(i)) ++i;
-    if (i <= 12 && centsOf(total[static_cast<size_t>(i)]) != fpa) {
-      const double old = total[static_cast<size_t>(i)];
-      total[static_cast<size_t>(i)] = fpa.toDouble();
+    if (i <= 12 && centsOf(total(i)) != fpa) {
+      const double old = total(i);
+      total(i) = fpa.toDouble();
       int j = 12;
       while (j > i && roundedIsZero(j)) --j;
       if (j > i) {
         const double share = (old - fpa.toDouble()) / (j - i);
         for (int k = i + 1; k <= 12; ++k)
-          if (!roundedIsZero(k)) total[static_cast<size_t>(k)] += share;
+          if (!roundedIsZero(k)) total(k) += share;
       }
     }
   }
@@ -233,23 +233,26 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
   // Cent correction: the periods of the year up to the end period, rounded to cents,
   // must add up to their unrounded sum rounded to cents. The cents are counted between
   // two amounts of whole cents, so binary noise in the sum never costs a cent.
-  std::array<Money, 13> cents{};
-  for (int k = 1; k <= 12; ++k)
-    cents[static_cast<size_t>(k)] = centsOf(total[static_cast<size_t>(k)]);
   const int y = yearKey(run.year);
   const int endKey = periodKey(end);
   const int endYear = endKey >= 0 ? endKey / 100 : period::yearOf(end);
   const bool endInYear = !nothingCharged && endYear == y;
   const int taken =
       nothingCharged ? 0 : (endYear == y ? periodNumber(end) : (endYear > y ? 12 : 0));
-  int o = 0;
-  if (taken > 0) {
-    double d = 0;
-    Money e;
-    for (int k = 1; k <= taken; ++k) {
-      d += total[static_cast<size_t>(k)];
+  // Each period rounded to cents, and the sums of the periods taken (d unrounded, in
+  // period order; e of the rounded amounts).
+  std::array<Money, 13> cents{};
+  double d = 0;
+  Money e;
+  for (int k = 1; k <= 12; ++k) {
+    cents[static_cast<size_t>(k)] = centsOf(total(k));
+    if (k <= taken) {
+      d += total(k);
       e += cents[static_cast<size_t>(k)];
     }
+  }
+  int o = 0;
+  if (taken > 0) {
     const Money target = centsOf(d);
     const std::int64_t n = std::llabs(wholeCents(target - e));
     const int m = y > yearNumber(start) ? 1 : periodNumber(start);
