@@ -1,18 +1,21 @@
 // The asset register's save, one asset at a time through the service: 10 000 new assets
 // depreciating from the working year; the same 10 000 saved again for the working year;
-// and their first save in the next year. Each save is its own transaction, as the
-// register screen and the runs do it.
+// the 10 000 new assets entered in bulk by the import run; and their first save in the
+// next year. Each save by hand is its own transaction, as the register screen does it; the
+// import commits whole assets in batches, as the runs do.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/catalogue.h"
 #include "app/session.h"
 #include "register/asset_register.h"
+#include "runs/import.h"
 
 namespace {
 
@@ -108,6 +111,29 @@ void BM_SaveStoredAssets(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SaveStoredAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same new assets entered in bulk: the import run reads them from a CSV file and saves
+// each through the register, committing whole assets in batches.
+void BM_ImportNewAssets(benchmark::State& state) {
+  Company c;
+  const fs::path csv = c.home / "assets.csv";
+  {
+    std::ofstream out(csv);
+    out << "ASSET_NO,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,START_DEPR\n";
+    for (int i = 0; i < kAssets; ++i)
+      out << number(i) << ",SLY,5,P," << Money::fromCents(600000 + i).toString(2) << ",201004\n";
+  }
+  const auto source = runs::openCsvSource(csv);
+  SilentProgress progress;
+  for (auto _ : state) {
+    const runs::ImportResult r = runs::runImport(*c.session, c.answers, progress, *source, {});
+    if (!r.ok() || r.imported != kAssets) state.SkipWithError(r.error.value_or("short").c_str());
+  }
+  state.counters["assets/s"] =
+      benchmark::Counter(static_cast<double>(kAssets) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ImportNewAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The first save of each asset in a new year: twelve charges, the brought-forward row, the
 // year's split and its capital allowance row written for every asset.

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "db/schema.h"
 #include "register/asset_register.h"
+#include "runs/batches.h"
 #include "runs/texts.h"
 #include "setup/common.h"
 
@@ -213,6 +214,16 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
     ~Finish() { p.finish(); }
   } finish{progress};
 
+  // Whole assets committed in batches; what a failure or a stop leaves is the assets before
+  // it, and a run started again goes on after them.
+  Batches batches(session.store());
+  auto keep = [&](const std::optional<LostBatch>& lost) {
+    if (!lost) return true;
+    result.imported -= static_cast<std::int64_t>(lost->assets.size());
+    result.error = "The last " + std::to_string(lost->assets.size()) +
+                   " assets imported could not be kept: " + lost->error;
+    return false;
+  };
   for (std::int64_t r = result.firstRow; r <= end; ++r) {
     const std::vector<db::Value>& values = source.row(r);
     reg::AssetEdit edit = assets.startNew();
@@ -221,20 +232,26 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
       try {
         edit.row.set(targets[i]->name, setup::fieldValue(*targets[i], values[i]));
       } catch (const std::exception& e) {
-        result.error = rowText(r) + ", field " + source.fields()[i] + ": " + e.what();
+        if (keep(batches.commit()))
+          result.error = rowText(r) + ", field " + source.fields()[i] + ": " + e.what();
         return result;
       }
     }
     edit.recalculate = options.history;
     progress.step(edit.row.str("ASSET_NO"));
+    batches.open();
+    reg::SaveResult saved;
     try {
-      assets.save(edit, {reg::SaveCaller::Import});
+      saved = assets.save(edit, {reg::SaveCaller::Import});
     } catch (const std::exception& e) {
-      result.error = rowText(r) + " (asset " + edit.row.str("ASSET_NO") + "): " + e.what();
+      if (keep(batches.commit()))
+        result.error = rowText(r) + " (asset " + edit.row.str("ASSET_NO") + "): " + e.what();
       return result;
     }
     ++result.imported;
+    if (!keep(batches.done(saved.key))) return result;
   }
+  keep(batches.commit());
   return result;
 }
 

@@ -1,7 +1,5 @@
 #include "runs/recalculation.h"
 
-#include <chrono>
-#include <memory>
 #include <unordered_set>
 
 #include "core/error.h"
@@ -9,6 +7,7 @@
 #include "core/text.h"
 #include "register/asset_register.h"
 #include "register/cost_centres.h"
+#include "runs/batches.h"
 #include "runs/revaluation.h"
 #include "runs/texts.h"
 #include "security/audit.h"
@@ -140,49 +139,12 @@ void recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const st
   tx.commit();
 }
 
-// Assets are committed in batches: one commit per asset would spend most of the run
-// writing the same index pages again and again. A batch is bounded in assets and in time
-// so that other workstations never wait long for the database, and each asset inside it
-// is a savepoint of its own, so a batch still holds only whole assets.
-class Batches {
- public:
-  static constexpr int kMaxAssets = 500;
-  static constexpr std::chrono::milliseconds kMaxTime{250};
-
-  Batches(db::Store& store, RecalculationResult& result) : store_(store), result_(result) {}
-
-  void open() {
-    if (tx_) return;
-    tx_ = std::make_unique<db::Transaction>(store_);
-    started_ = std::chrono::steady_clock::now();
-  }
-  void done(const reg::AssetKey& key) {
-    keys_.push_back(key);
-    if (static_cast<int>(keys_.size()) >= kMaxAssets ||
-        std::chrono::steady_clock::now() - started_ >= kMaxTime)
-      commit();
-  }
-  // Commits what the batch holds. Should the commit fail, its assets were not saved after
-  // all and are reported so.
-  void commit() {
-    if (!tx_) return;
-    try {
-      tx_->commit();
-    } catch (const std::exception& e) {
-      for (const reg::AssetKey& key : keys_) result_.failed.push_back({key, e.what()});
-      result_.recalculated -= static_cast<std::int64_t>(keys_.size());
-    }
-    tx_.reset();
-    keys_.clear();
-  }
-
- private:
-  db::Store& store_;
-  RecalculationResult& result_;
-  std::unique_ptr<db::Transaction> tx_;
-  std::vector<reg::AssetKey> keys_;
-  std::chrono::steady_clock::time_point started_;
-};
+// A batch whose commit failed: its assets were not saved after all and are reported so.
+void countLost(const std::optional<LostBatch>& lost, RecalculationResult& result) {
+  if (!lost) return;
+  for (const reg::AssetKey& key : lost->assets) result.failed.push_back({key, lost->error});
+  result.recalculated -= static_cast<std::int64_t>(lost->assets.size());
+}
 
 }  // namespace
 
@@ -221,7 +183,7 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
     result.listed = static_cast<std::int64_t>(list.size());
     if (options.newYear) purgeUnlisted(store, year, list);
     ProgressScope shown(progress, static_cast<long>(list.size()), recordOfText(0, result.listed));
-    Batches batches(store, result);
+    Batches batches(store);
     std::int64_t n = 0;
     try {
       for (const Listed& a : list) {
@@ -236,18 +198,18 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
         } catch (const std::exception& e) {
           result.failed.push_back({a.key, e.what()});
           // What the batch holds is whole; it is not kept waiting behind a failure.
-          batches.commit();
+          countLost(batches.commit(), result);
           continue;
         }
         ++result.recalculated;
-        batches.done(a.key);
+        countLost(batches.done(a.key), result);
       }
     } catch (...) {
       // The run stops; the assets recomputed before stay recomputed.
-      batches.commit();
+      countLost(batches.commit(), result);
       throw;
     }
-    batches.commit();
+    countLost(batches.commit(), result);
   }
   result.assetCount = store.count("ASSET", {});
   return result;

@@ -1,0 +1,34 @@
+#include "runs/batches.h"
+
+#include <exception>
+
+namespace asset8::runs {
+
+void Batches::open() {
+  if (tx_) return;
+  tx_ = std::make_unique<db::Transaction>(store_);
+  started_ = std::chrono::steady_clock::now();
+}
+
+std::optional<LostBatch> Batches::done(const reg::AssetKey& key) {
+  keys_.push_back(key);
+  if (static_cast<int>(keys_.size()) >= kMaxAssets ||
+      std::chrono::steady_clock::now() - started_ >= kMaxTime)
+    return commit();
+  return std::nullopt;
+}
+
+std::optional<LostBatch> Batches::commit() {
+  if (!tx_) return std::nullopt;
+  std::optional<LostBatch> lost;
+  try {
+    tx_->commit();
+  } catch (const std::exception& e) {
+    lost = LostBatch{e.what(), keys_};
+  }
+  tx_.reset();
+  keys_.clear();
+  return lost;
+}
+
+}  // namespace asset8::runs

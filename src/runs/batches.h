@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/store.h"
+#include "register/asset_register.h"
+
+namespace asset8::runs {
+
+// The assets a failed commit took with it: they were not saved after all.
+struct LostBatch {
+  std::string error;
+  std::vector<reg::AssetKey> assets;
+};
+
+// Runs over many assets commit them in batches: one commit per asset would spend most of
+// the run writing the same index pages again and again. A batch is bounded in assets and
+// in time so that other workstations never wait long for the database, and each asset
+// inside it is a savepoint of its own (the register's save is one transaction), so a
+// batch holds only whole assets: a run stopped or killed half-way leaves every asset
+// either done or as it was.
+class Batches {
+ public:
+  static constexpr int kMaxAssets = 500;
+  static constexpr std::chrono::milliseconds kMaxTime{250};
+
+  explicit Batches(db::Store& store) : store_(store) {}
+
+  // Begins a batch unless one is open; call before each asset.
+  void open();
+  // Counts a whole asset into the batch, committing it when it is full or old.
+  std::optional<LostBatch> done(const reg::AssetKey& key);
+  // Commits what the batch holds.
+  std::optional<LostBatch> commit();
+
+ private:
+  db::Store& store_;
+  std::unique_ptr<db::Transaction> tx_;
+  std::vector<reg::AssetKey> keys_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace asset8::runs
