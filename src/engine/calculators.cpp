@@ -235,15 +235,6 @@ double TFixedAssetStraightLineByMonth::FullYearPeriodCharge(int k) {
 
 // ---- Factory -------------------------------------------------------------------------
 
-bool isClassMethod(std::string_view m) {
-  return m == "SLY" || m == "SLP" || m == "SLM" || m == "NC";
-}
-
-bool isNetBookAsset(const AssetFigures& a) {
-  const std::string_view m = a.STD_METHOD;
-  return !trimmed(a.SLN_PERIOD).empty() || m == "SLN" || m == "SNM";
-}
-
 std::unique_ptr<TFixedAssetStraightLineByYear> makeCalculator(std::string_view method,
                                                               std::string_view assetNo) {
   if (method == "SLY") return std::make_unique<TFixedAssetStraightLineByYear>();

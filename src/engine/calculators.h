@@ -150,11 +150,16 @@ class TFixedAssetStraightLineByMonth final : public TFixedAssetStraightLineByYea
 };
 
 // True for the method codes a calculator class exists for: "SLY", "SLP", "SLM", "NC".
-bool isClassMethod(std::string_view method);
+inline bool isClassMethod(std::string_view m) {
+  return m == "SLY" || m == "SLP" || m == "SLM" || m == "NC";
+}
 
 // True when the asset runs on the net-book calculation: "SLN", "SNM", or a switch-over
 // period recorded in SLN_PERIOD.
-bool isNetBookAsset(const AssetFigures& asset);
+inline bool isNetBookAsset(const AssetFigures& a) {
+  const std::string_view m = a.STD_METHOD;
+  return !trimmed(a.SLN_PERIOD).empty() || m == "SLN" || m == "SNM";
+}
 
 // The calculator of a class method, empty. Throws BusinessError naming the asset for any
 // other code.

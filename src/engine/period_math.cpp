@@ -8,13 +8,6 @@
 
 namespace asset8::engine {
 
-bool hasNumericYear(std::string_view p) {
-  if (p.size() < 4) return false;
-  for (size_t i = 0; i < 4; ++i)
-    if (p[i] < '0' || p[i] > '9') return false;
-  return true;
-}
-
 namespace {
 
 // "00" to "99", for writing two digits at a time.
@@ -90,17 +83,6 @@ int truncFactor(double f) {
   if (f > 1e6) return 1000000;
   if (f < -1e6) return -1000000;
   return static_cast<int>(std::trunc(f));
-}
-
-bool isRevaluationStart(std::string_view p) {
-  p = trimmed(p);
-  return !p.empty() && p != "000000";
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace asset8::engine

@@ -153,7 +153,12 @@ std::string makePeriod(int year, int number);
 std::string yearText(int year);
 
 // True when the first four characters are digits.
-bool hasNumericYear(std::string_view period);
+inline bool hasNumericYear(std::string_view p) {
+  if (p.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
 
 // The period n months after p (n may be negative): n is added to the period number and
 // carried into the year in steps of 12. Empty when p is not six digits.
@@ -165,10 +170,17 @@ int monthsFrom(std::string_view s, std::string_view p);
 // Trunc of a factor as a whole number, held to a range that no life reaches.
 int truncFactor(double f);
 
-// A revaluation start that names a period ("000000" is what a new asset carries).
-bool isRevaluationStart(std::string_view p);
-
 // Blanks trimmed from both ends.
-std::string_view trimmed(std::string_view s);
+inline std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A revaluation start that names a period ("000000" is what a new asset carries).
+inline bool isRevaluationStart(std::string_view p) {
+  p = trimmed(p);
+  return !p.empty() && p != "000000";
+}
 
 }  // namespace asset8::engine
