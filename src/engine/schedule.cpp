@@ -1,8 +1,10 @@
 #include "engine/schedule.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <memory>
+#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "core/error.h"
 #include "core/period.h"
@@ -352,6 +354,33 @@ void postNetBookYear(Run& run, const std::array<const DeprRow*, 13>& stored, Mon
   }
 }
 
+// Room on the stack for the calculator of any class method, made in it for one posting.
+// A variant or an optional would do, but the compiler clears either whole before the
+// calculator is made in it, and the calculator sets every byte it uses itself.
+class CalculatorRoom {
+ public:
+  CalculatorRoom() {}  // the room is left as it is
+  CalculatorRoom(const CalculatorRoom&) = delete;
+  CalculatorRoom& operator=(const CalculatorRoom&) = delete;
+  ~CalculatorRoom() {
+    if (made_) std::destroy_at(made_);
+  }
+
+  template <class Calc>
+  Calc& make(const AssetFigures& a, const CompanyParams& company, std::string_view period) {
+    static_assert(std::is_base_of_v<TFixedAssetStraightLineByYear, Calc>);
+    static_assert(sizeof(Calc) <= sizeof(room_) && alignof(Calc) <= alignof(Room));
+    Calc* calc = std::construct_at(reinterpret_cast<Calc*>(room_), a, company, period);
+    made_ = calc;
+    return *calc;
+  }
+
+ private:
+  using Room = TFixedAssetStraightLineByYear;
+  alignas(Room) std::byte room_[sizeof(Room)];
+  TFixedAssetStraightLineByYear* made_ = nullptr;
+};
+
 // The stored rows are read twice, by the pass that finds them and by the copies: asked
 // for ahead of the first, their lines arrive together instead of one miss at a time.
 template <class Row>
@@ -429,18 +458,16 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   // The calculator of a class method and its year table come first: they need none of
   // the stored rows and are worked out while those arrive. The calculator lives for this
   // posting alone, on the stack.
-  std::variant<std::monostate, TFixedAssetStraightLineByYear, TFixedAssetStraightLineByPercent,
-               TFixedAssetStraightLineByMonth>
-      calculator;
+  CalculatorRoom room;
   TFixedAssetStraightLineByYear* calc = nullptr;
   YearTable table;
   if (!netBook) {
     if (same(a.STD_METHOD, "SLY"))
-      calc = &calculator.emplace<TFixedAssetStraightLineByYear>(a, company, p);
+      calc = &room.make<TFixedAssetStraightLineByYear>(a, company, p);
     else if (same(a.STD_METHOD, "SLP"))
-      calc = &calculator.emplace<TFixedAssetStraightLineByPercent>(a, company, p);
+      calc = &room.make<TFixedAssetStraightLineByPercent>(a, company, p);
     else  // "SLM" and "NC", the only other class methods
-      calc = &calculator.emplace<TFixedAssetStraightLineByMonth>(a, company, p);
+      calc = &room.make<TFixedAssetStraightLineByMonth>(a, company, p);
     calc->BuildYearTable(1, table);
   }
   prefetchRows(rows.depr);
