@@ -9,9 +9,9 @@ static_assert(detail::fieldCount<RevTransRow>() == 12, "copyOf(RevTransRow) must
 [[gnu::flatten]] DeprRow copyOf(const DeprRow& r) {
   return {.ASSET_CODE = copyText(r.ASSET_CODE),
           .DISPOSE_DATE = r.DISPOSE_DATE,
-          .DISPOSE_PERIOD = copyText(r.DISPOSE_PERIOD),
-          .YEAR = copyText(r.YEAR),
-          .PERIOD = copyText(r.PERIOD),
+          .DISPOSE_PERIOD = copyText<0>(r.DISPOSE_PERIOD),  // blank for a live asset
+          .YEAR = copyText<4>(r.YEAR),
+          .PERIOD = copyText<6>(r.PERIOD),
           .AMOUNT = r.AMOUNT,
           .AMT_CCA = r.AMT_CCA,
           .AMT_REPLACEMENT = r.AMT_REPLACEMENT,
@@ -25,7 +25,7 @@ static_assert(detail::fieldCount<RevTransRow>() == 12, "copyOf(RevTransRow) must
 [[gnu::flatten]] AccDepRow copyOf(const AccDepRow& r) {
   return {.ASSET_CODE = copyText(r.ASSET_CODE),
           .DISPOSE_DATE = r.DISPOSE_DATE,
-          .YEAR = copyText(r.YEAR),
+          .YEAR = copyText<4>(r.YEAR),
           .ACC_DEP = r.ACC_DEP,
           .ACC_ADJ_DEP = r.ACC_ADJ_DEP};
 }
@@ -34,8 +34,8 @@ static_assert(detail::fieldCount<RevTransRow>() == 12, "copyOf(RevTransRow) must
   return {.ASSET_NO = copyText(r.ASSET_NO),
           .DISPOSE_DATE = r.DISPOSE_DATE,
           .ASSET_NO_SUB = copyText(r.ASSET_NO_SUB),
-          .YEAR = copyText(r.YEAR),
-          .PERIOD = copyText(r.PERIOD),
+          .YEAR = copyText<4>(r.YEAR),
+          .PERIOD = copyText<6>(r.PERIOD),
           .ACC_AMOUNT = r.ACC_AMOUNT,
           .REV_AMOUNT = r.REV_AMOUNT,
           .MTH_AMOUNT = r.MTH_AMOUNT,

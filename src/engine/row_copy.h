@@ -56,6 +56,15 @@ namespace asset8::engine {
   }
 }
 
+// The same, with the length a field nearly always has tried first (a year's four
+// characters, a period's six): a comparison the processor guesses right costs less than
+// the jump through the table of lengths.
+template <std::size_t Usual>
+[[gnu::always_inline]] inline std::string copyText(std::string_view s) {
+  if (s.size() == Usual) return std::string(s.data(), Usual);
+  return copyText(s);
+}
+
 namespace detail {
 
 // The number of fields of an aggregate: the most initialisers it accepts. The copies
