@@ -54,7 +54,7 @@ std::string straightLinePercentEnd(std::string_view start, bool proRata, double 
 
 // ---- TFinancialEvent -----------------------------------------------------------------
 
-TFinancialEvent::TFinancialEvent(std::string_view period) : currentPeriod(copyText(period)) {}
+TFinancialEvent::TFinancialEvent(std::string_view period) : currentPeriod(copyText<6>(period)) {}
 
 std::string TFinancialEvent::CurrentYear() const {
   return currentPeriod.substr(0, 4);
@@ -71,12 +71,12 @@ TFixedAsset::TFixedAsset(const AssetFigures& a, const CompanyParams& company,
       residual(a.RESIDUAL.toDouble()),
       factor(a.DEP_FACTOR),
       firstPeriodAmount(a.FIRST_PERIOD_DEP_AMT.toDouble()),
-      startPeriod(copyText(a.START_DEPR)),
+      startPeriod(copyText<6>(a.START_DEPR)),
       proRata(std::string_view(a.STD_ISPRORATE_FULL) == "P"),
       revaluationAmount(a.STD_REVALUE.toDouble()),
-      revaluationStart(copyText(a.START_REV_DEP)),
-      residueLast(copyText(company.RESIDUE_LAST)),
-      method(copyText(a.STD_METHOD)) {}
+      revaluationStart(copyText<6>(a.START_REV_DEP)),
+      residueLast(copyText<1>(company.RESIDUE_LAST)),
+      method(copyText<3>(a.STD_METHOD)) {}
 
 int TFixedAsset::YearsElapsed() const {
   const std::string& s = revaluationMode ? revaluationStart : startPeriod;
