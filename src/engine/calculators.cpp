@@ -105,6 +105,21 @@ int TFixedAsset::RevaluationPeriodCount() const {
 
 // ---- TFixedAssetStraightLineByYear ---------------------------------------------------
 
+namespace {
+
+// The pro-rata charge of a period c from the start period (below, at or above 0): the
+// first-period amount in the start period when there is one, the monthly charge from the
+// start on, nothing before it. monthly() is asked only when its charge is the one due.
+template <class Monthly>
+[[gnu::always_inline]] inline double proRataCharge(int c, double firstPeriodAmount,
+                                                   Monthly monthly) {
+  if (firstPeriodAmount != 0 && c == 0) return firstPeriodAmount;
+  if (c >= 0) return monthly();
+  return 0;
+}
+
+}  // namespace
+
 double TFixedAssetStraightLineByYear::YearlyCharge() {
   if (factor == 0) return 0;
   return revaluationMode ? revaluationAmount / factor : DepreciableBase() / factor;
@@ -132,12 +147,8 @@ int TFixedAssetStraightLineByYear::ComparePeriod(int k, std::string_view period)
 double TFixedAssetStraightLineByYear::ProRataPeriodCharge(int k) {
   if (revaluationMode) return RevaluationCharge();
   const int c = CompareToStart(k);
-  if (firstPeriodAmount != 0 && c == 0)
-    lastCharge = firstPeriodAmount;
-  else if (c >= 0)
-    lastCharge = monthlyFixed_ ? monthly_ : MonthlyCharge();
-  else
-    lastCharge = 0;
+  lastCharge = proRataCharge(c, firstPeriodAmount,
+                             [this] { return monthlyFixed_ ? monthly_ : MonthlyCharge(); });
   return lastCharge;
 }
 
@@ -186,9 +197,22 @@ double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
   yearSpread = false;
   monthly_ = MonthlyCharge();
   monthlyFixed_ = true;
-  for (int i = 1; i <= 12; ++i) {
-    auto& row = table.cells[static_cast<size_t>(i)];
-    row[1] = row[0] + PeriodCharge(i);
+  // PeriodCharge, with its choice made once for the year: without a call that could
+  // change any field in the loop, the fields it reads stay in registers.
+  if (proRata) {
+    // ProRataPeriodCharge of the normal pass, its fields read once.
+    const PeriodMark start = startMark_;
+    const double first = firstPeriodAmount, monthly = monthly_;
+    for (int i = 1; i <= 12; ++i) {
+      auto& row = table.cells[static_cast<size_t>(i)];
+      lastCharge = proRataCharge(start.compare(i), first, [monthly] { return monthly; });
+      row[1] = row[0] + lastCharge;
+    }
+  } else {
+    for (int i = 1; i <= 12; ++i) {
+      auto& row = table.cells[static_cast<size_t>(i)];
+      row[1] = row[0] + FullYearPeriodCharge(i);
+    }
   }
   return table.total(k);
 }
