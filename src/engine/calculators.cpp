@@ -171,7 +171,7 @@ double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
   return 0;
 }
 
-// Flattened: the charges of the periods are worked out inline, not by calls per period.
+// Flattened: every call it makes whose target is known is worked out inline.
 [[gnu::flatten]] double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   table = YearTable{};
   const std::string_view year = std::string_view(currentPeriod).substr(0, 4);
