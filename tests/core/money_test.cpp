@@ -13,9 +13,9 @@ TEST(RoundTo, HalfAwayFromZeroAndTinyToZero) {
     int n;
     double want;
   } cases[] = {
-      {2.345, 2, 2.35},  {-2.345, 2, -2.35}, {2.5, 0, 3.0},     {-2.5, 0, -3.0},
-      {1.005, 2, 1.01},  {0.125, 2, 0.13},   {1234.5678, 2, 1234.57},
-      {0.000000001, 2, 0.0}, {-0.004, 2, 0.0}, {100.0 / 3.0, 4, 33.3333},
+      {2.345, 2, 2.35}, {-2.345, 2, -2.35},        {2.5, 0, 3.0},           {-2.5, 0, -3.0},
+      {1.005, 2, 1.01}, {0.125, 2, 0.13},          {1234.5678, 2, 1234.57}, {0.000000001, 2, 0.0},
+      {-0.004, 2, 0.0}, {100.0 / 3.0, 4, 33.3333},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(roundTo(c.x, c.n), c.want) << c.x << " " << c.n;
   EXPECT_FALSE(std::signbit(roundTo(-0.004, 2)));
@@ -53,8 +53,8 @@ TEST(Money, ParseAndFormat) {
 }
 
 TEST(Money, RoundedUsesTheSharedRoutine) {
-  EXPECT_EQ(Money::fromUnits(12345).rounded(), Money::fromUnits(12300));   // 1.2345 -> 1.23
-  EXPECT_EQ(Money::fromUnits(12350).rounded(), Money::fromUnits(12400));   // 1.235 -> 1.24
+  EXPECT_EQ(Money::fromUnits(12345).rounded(), Money::fromUnits(12300));  // 1.2345 -> 1.23
+  EXPECT_EQ(Money::fromUnits(12350).rounded(), Money::fromUnits(12400));  // 1.235 -> 1.24
   EXPECT_EQ(Money::fromUnits(-12350).rounded(), Money::fromUnits(-12400));
 }
 
