@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "core/error.h"
 #include "db/company_template.h"
 #include "db/store_backends.h"
+#include "support/held_by_child.h"
 
 namespace asset8::db {
 namespace {
@@ -207,30 +206,15 @@ TEST_F(PgStoreTest, ACommitAfterAFailedStatementFails) {
 
 TEST_F(PgStoreTest, ALockDiesWithTheWorkstationThatHeldIt) {
   auto store = companyStore();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A second workstation takes the lock and is killed holding it.
-    close(ready[0]);
-    try {
-      auto ws = PgStore::open(server, backing->schemaName(), companySchema());
-      auto lock = ws->lockExclusive("EMP_LVTX");
-      const char ok = 1;
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      pause();
-    } catch (...) {
-    }
-    _exit(1);
-  }
-  close(ready[1]);
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  close(ready[0]);
+  // A second workstation takes the lock and is killed holding it.
+  asset8::testing::HeldByChild child([&](const asset8::testing::HeldByChild::Holding& holding) {
+    auto ws = PgStore::open(server, backing->schemaName(), companySchema());
+    auto lock = ws->lockExclusive("EMP_LVTX");
+    holding();
+  });
+  ASSERT_TRUE(child.holds());
   EXPECT_THROW(store->lockExclusive("EMP_LVTX"), StoreError);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.kill();
 
   // The server notices the dead connection within moments.
   std::unique_ptr<TableLock> lock;

@@ -1,8 +1,6 @@
 // What every store must do alike: each case runs on the embedded store and on the
 // server store (the latter only when a test server is configured).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <limits>
@@ -12,6 +10,7 @@
 #include "core/error.h"
 #include "db/store.h"
 #include "db/store_backends.h"
+#include "support/held_by_child.h"
 
 namespace asset8::db {
 namespace {
@@ -425,29 +424,14 @@ TEST_P(StoreBehaviour, RowLockGivenBackInATransactionIsHeldUntilItEnds) {
 // A workstation that dies holding a row lock loses it: the system drops the locks of the
 // process, the server those of its connection (within moments).
 TEST_P(StoreBehaviour, ARowLockDiesWithTheProcessThatHeldIt) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    try {
-      auto ws = backing->connect(behaviourSchema());
-      auto lock = ws->lockRow("ASSET", 42);
-      const char ok = 1;
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      pause();
-    } catch (...) {
-    }
-    _exit(1);
-  }
-  close(ready[1]);
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  close(ready[0]);
+  asset8::testing::HeldByChild child([&](const asset8::testing::HeldByChild::Holding& holding) {
+    auto ws = backing->connect(behaviourSchema());
+    auto lock = ws->lockRow("ASSET", 42);
+    holding();
+  });
+  ASSERT_TRUE(child.holds());
   EXPECT_EQ(store->tryLockRow("ASSET", 42), nullptr);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.kill();
 
   std::unique_ptr<TableLock> lock;
   for (int i = 0; i < 100 && !lock; ++i) {
