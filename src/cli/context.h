@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -67,5 +68,44 @@ void addRunCommands(CLI::App& app, Context& ctx);
 // Logs in for a command: -u defaults to MASTER, the password to $ASSET8_PASSWORD, the
 // period to the one containing today. The session leaves the company when it ends.
 app::Session loginFromOptions(Context& ctx, const CompanyOptions& options);
+
+// Answers one question of the system itself and passes everything else on.
+class AnsweringPrompter final : public Prompter {
+ public:
+  AnsweringPrompter(Prompter& inner, std::string_view question, bool answer)
+      : inner_(inner), question_(question), answer_(answer) {}
+  bool confirm(std::string_view text, MessageKind kind) override {
+    return text == question_ ? answer_ : inner_.confirm(text, kind);
+  }
+  void message(std::string_view text, MessageKind kind) override { inner_.message(text, kind); }
+  std::optional<std::string> ask(std::string_view caption, std::string_view prompt,
+                                 bool secret) override {
+    return inner_.ask(caption, prompt, secret);
+  }
+
+ private:
+  Prompter& inner_;
+  std::string question_;
+  bool answer_;
+};
+
+// Keeps what the system tells instead of showing it, so that a command can print it its
+// own way or refuse with it.
+class RecordingPrompter final : public Prompter {
+ public:
+  explicit RecordingPrompter(Prompter& inner) : inner_(inner) {}
+  bool confirm(std::string_view text, MessageKind kind) override {
+    return inner_.confirm(text, kind);
+  }
+  void message(std::string_view text, MessageKind) override { told.emplace_back(text); }
+  std::optional<std::string> ask(std::string_view caption, std::string_view prompt,
+                                 bool secret) override {
+    return inner_.ask(caption, prompt, secret);
+  }
+  std::vector<std::string> told;
+
+ private:
+  Prompter& inner_;
+};
 
 }  // namespace asset8::cli

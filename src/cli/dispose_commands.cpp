@@ -19,26 +19,6 @@ namespace {
 
 using transactions::Disposal;
 
-// "Dispose Asset PARTIALLY?" is answered by --units; everything else as the command line
-// answers questions.
-class DisposalPrompter final : public Prompter {
- public:
-  DisposalPrompter(Prompter& inner, bool partial) : inner_(inner), partial_(partial) {}
-  bool confirm(std::string_view text, MessageKind kind) override {
-    if (text == transactions::kPartialQuestion) return partial_;
-    return inner_.confirm(text, kind);
-  }
-  void message(std::string_view text, MessageKind kind) override { inner_.message(text, kind); }
-  std::optional<std::string> ask(std::string_view caption, std::string_view prompt,
-                                 bool secret) override {
-    return inner_.ask(caption, prompt, secret);
-  }
-
- private:
-  Prompter& inner_;
-  bool partial_;
-};
-
 struct Options {
   CompanyOptions company;
   std::string assetNo;
@@ -153,7 +133,7 @@ void disposeNew(Context& ctx, const Options& o) {
   // The disposal is recorded in the working period, which is also the period disposed.
   app::Session s = loginFromOptions(ctx, inPeriodOf(ctx, o.company, date));
   const bool partial = o.unitsOption->count() > 0;
-  DisposalPrompter prompter(ctx.prompter(), partial);
+  AnsweringPrompter prompter(ctx.prompter(), transactions::kPartialQuestion, partial);
   Disposal d(s, prompter);
   d.select(reg::AssetKey::live(text::trim(o.assetNo)));
   if (!d.startNew()) throw BusinessError(text::trim(o.assetNo) + " is disposed already.");

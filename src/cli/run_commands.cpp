@@ -150,44 +150,6 @@ void printGrid(Context& ctx, const std::vector<runs::ManualPeriod>& grid) {
   ctx.print({"PERIOD", "AMOUNT", "IS_ADJUSTED", "ADJUSTED_AMOUNT"}, rows);
 }
 
-// Answers one question itself and passes everything else on.
-class AnsweringPrompter final : public Prompter {
- public:
-  AnsweringPrompter(Prompter& inner, std::string_view question, bool answer)
-      : inner_(inner), question_(question), answer_(answer) {}
-  bool confirm(std::string_view text, MessageKind kind) override {
-    return text == question_ ? answer_ : inner_.confirm(text, kind);
-  }
-  void message(std::string_view text, MessageKind kind) override { inner_.message(text, kind); }
-  std::optional<std::string> ask(std::string_view caption, std::string_view prompt,
-                                 bool secret) override {
-    return inner_.ask(caption, prompt, secret);
-  }
-
- private:
-  Prompter& inner_;
-  std::string question_;
-  bool answer_;
-};
-
-// Keeps what it is told instead of showing it.
-class QuietPrompter final : public Prompter {
- public:
-  explicit QuietPrompter(Prompter& inner) : inner_(inner) {}
-  bool confirm(std::string_view text, MessageKind kind) override {
-    return inner_.confirm(text, kind);
-  }
-  void message(std::string_view text, MessageKind) override { told.emplace_back(text); }
-  std::optional<std::string> ask(std::string_view caption, std::string_view prompt,
-                                 bool secret) override {
-    return inner_.ask(caption, prompt, secret);
-  }
-  std::vector<std::string> told;
-
- private:
-  Prompter& inner_;
-};
-
 struct Options {
   CompanyOptions company;
   std::string assetNo;
@@ -227,7 +189,7 @@ void addRecalculation(CLI::App& app, Context& ctx) {
   cvc->callback([&ctx, cv] {
     app::Session s = loginFromOptions(ctx, cv->company);
     StderrProgress progress;
-    QuietPrompter quiet(ctx.prompter());
+    RecordingPrompter quiet(ctx.prompter());
     const runs::CurrentValuesResult r = runs::runCurrentValues(s, quiet, progress);
     if (!r.ran) throw BusinessError(quiet.told.empty() ? "" : quiet.told.front());
     fmt::print("Current values of {} assets for period {}.\n", r.assets, s.period());

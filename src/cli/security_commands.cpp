@@ -41,24 +41,6 @@ void requireItem(const app::Session& session, std::string_view item) {
   }
 }
 
-// Collects what the system tells so that a command can refuse with it.
-class Recorder final : public Prompter {
- public:
-  explicit Recorder(Prompter& inner) : inner_(inner) {}
-  bool confirm(std::string_view text, MessageKind kind) override {
-    return inner_.confirm(text, kind);
-  }
-  void message(std::string_view text, MessageKind) override { told.emplace_back(text); }
-  std::optional<std::string> ask(std::string_view caption, std::string_view prompt,
-                                 bool secret) override {
-    return inner_.ask(caption, prompt, secret);
-  }
-  std::vector<std::string> told;
-
- private:
-  Prompter& inner_;
-};
-
 void printStatus(const app::Session& session) {
   for (const auto& t : session.statusTexts()) fmt::print("{}\n", t);
 }
@@ -428,7 +410,7 @@ void addSecurityCommands(CLI::App& app, Context& ctx) {
     toggle(so->retired, "--exclude-retired", app::Exclusion::RetiredUpToPeriod);
     toggle(so->later, "--exclude-later", app::Exclusion::PurchasedAfterPeriod);
     if (!so->view.empty()) {
-      Recorder told(ctx.prompter());
+      RecordingPrompter told(ctx.prompter());
       const auto view = so->view == "alt"    ? app::CurrencyView::Alternative
                         : so->view == "rate" ? app::CurrencyView::ExgRate
                                              : app::CurrencyView::Standard;
