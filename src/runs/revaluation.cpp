@@ -247,20 +247,26 @@ db::Record RevaluationTransactions::add(const reg::AssetKey& key, const setup::C
   return find(key, sub).value_or(row);
 }
 
+db::Record RevaluationTransactions::requireTransaction(const reg::AssetKey& key,
+                                                       std::string_view sub) const {
+  auto row = find(key, sub);
+  if (!row) throw BusinessError("Asset " + key.assetNo + " has no transaction " + std::string(sub));
+  return *row;
+}
+
 db::Record RevaluationTransactions::edit(const reg::AssetKey& key, std::string_view sub,
                                          const setup::Changes& changes, bool recalculate) {
   assets_.requireAssetWritable();
   const db::Record asset = requireAsset(key);
   db::Store& store = assets_.store();
   db::Transaction tx(store);
-  auto row = find(key, sub);
-  if (!row) throw BusinessError("Asset " + key.assetNo + " has no transaction " + std::string(sub));
-  apply(*row, changes, false);
-  validate(*row);
-  store.update(*row);
+  db::Record row = requireTransaction(key, sub);
+  apply(row, changes, false);
+  validate(row);
+  store.update(row);
   assets_.recompute(reg::AssetKey::of(asset), recalculate);
   tx.commit();
-  return find(key, sub).value_or(*row);
+  return find(key, sub).value_or(row);
 }
 
 void RevaluationTransactions::remove(const reg::AssetKey& key, std::string_view sub,
@@ -269,9 +275,8 @@ void RevaluationTransactions::remove(const reg::AssetKey& key, std::string_view 
   const db::Record asset = requireAsset(key);
   db::Store& store = assets_.store();
   db::Transaction tx(store);
-  auto row = find(key, sub);
-  if (!row) throw BusinessError("Asset " + key.assetNo + " has no transaction " + std::string(sub));
-  store.remove(*row);
+  db::Record row = requireTransaction(key, sub);
+  store.remove(row);
   assets_.recompute(reg::AssetKey::of(asset), recalculate);
   tx.commit();
 }

@@ -102,6 +102,7 @@ class RevaluationTransactions {
  private:
   db::Record requireAsset(const reg::AssetKey& key) const;
   std::optional<db::Record> find(const reg::AssetKey& key, std::string_view sub) const;
+  db::Record requireTransaction(const reg::AssetKey& key, std::string_view sub) const;
   void apply(db::Record& row, const setup::Changes& changes, bool adding) const;
   void validate(db::Record& row) const;
 
