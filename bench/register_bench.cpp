@@ -71,28 +71,9 @@ std::string number(int i) {
   return "FA" + std::string(6 - s.size(), '0') + s;
 }
 
-void BM_SaveNewAssets(benchmark::State& state) {
-  Company c;
-  for (auto _ : state) {
-    for (int i = 0; i < kAssets; ++i) {
-      reg::AssetEdit e = c.reg->startNew();
-      c.reg->set(e, "ASSET_NO", number(i));
-      c.reg->set(e, "STD_METHOD", "SLY");
-      c.reg->set(e, "DEP_FACTOR", "5");
-      c.reg->set(e, "STD_ISPRORATE_FULL", "P");
-      c.reg->set(e, "PURCHASE_COST", Money::fromCents(600000 + i));
-      c.reg->set(e, "START_DEPR", "201004");
-      c.reg->save(e);
-    }
-  }
-  state.counters["assets/s"] =
-      benchmark::Counter(static_cast<double>(kAssets) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_SaveNewAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_SaveStoredAssets(benchmark::State& state) {
-  Company c;
+// The benchmark's assets, each entered and saved by itself as on the register screen:
+// straight line over five years from 201004, prorated.
+void saveNewAssets(Company& c) {
   for (int i = 0; i < kAssets; ++i) {
     reg::AssetEdit e = c.reg->startNew();
     c.reg->set(e, "ASSET_NO", number(i));
@@ -103,12 +84,30 @@ void BM_SaveStoredAssets(benchmark::State& state) {
     c.reg->set(e, "START_DEPR", "201004");
     c.reg->save(e);
   }
-  for (auto _ : state) {
-    for (int i = 0; i < kAssets; ++i) c.reg->recompute(reg::AssetKey::live(number(i)), false);
-  }
+}
+
+void countAssets(benchmark::State& state) {
   state.counters["assets/s"] =
       benchmark::Counter(static_cast<double>(kAssets) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
+}
+
+void BM_SaveNewAssets(benchmark::State& state) {
+  Company c;
+  for (auto _ : state) {
+    saveNewAssets(c);
+  }
+  countAssets(state);
+}
+BENCHMARK(BM_SaveNewAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_SaveStoredAssets(benchmark::State& state) {
+  Company c;
+  saveNewAssets(c);
+  for (auto _ : state) {
+    for (int i = 0; i < kAssets; ++i) c.reg->recompute(reg::AssetKey::live(number(i)), false);
+  }
+  countAssets(state);
 }
 BENCHMARK(BM_SaveStoredAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -129,9 +128,7 @@ void BM_ImportNewAssets(benchmark::State& state) {
     const runs::ImportResult r = runs::runImport(*c.session, c.answers, progress, *source, {});
     if (!r.ok() || r.imported != kAssets) state.SkipWithError(r.error.value_or("short").c_str());
   }
-  state.counters["assets/s"] =
-      benchmark::Counter(static_cast<double>(kAssets) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  countAssets(state);
 }
 BENCHMARK(BM_ImportNewAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -139,16 +136,7 @@ BENCHMARK(BM_ImportNewAssets)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 // year's split and its capital allowance row written for every asset.
 void BM_SaveIntoNewYear(benchmark::State& state) {
   Company c;
-  for (int i = 0; i < kAssets; ++i) {
-    reg::AssetEdit e = c.reg->startNew();
-    c.reg->set(e, "ASSET_NO", number(i));
-    c.reg->set(e, "STD_METHOD", "SLY");
-    c.reg->set(e, "DEP_FACTOR", "5");
-    c.reg->set(e, "STD_ISPRORATE_FULL", "P");
-    c.reg->set(e, "PURCHASE_COST", Money::fromCents(600000 + i));
-    c.reg->set(e, "START_DEPR", "201004");
-    c.reg->save(e);
-  }
+  saveNewAssets(c);
   auto fasys = c.connection.store->first(db::Read{"FASYS"});
   fasys->set("YEAR", "2011");
   fasys->setRowId(0);
@@ -157,9 +145,7 @@ void BM_SaveIntoNewYear(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kAssets; ++i) c.reg->recompute(reg::AssetKey::live(number(i)), false);
   }
-  state.counters["assets/s"] =
-      benchmark::Counter(static_cast<double>(kAssets) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  countAssets(state);
 }
 BENCHMARK(BM_SaveIntoNewYear)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
