@@ -13,6 +13,7 @@
 #include "db/pg_store.h"
 #include "db/sqlite_store.h"
 #include "support/company_fixture.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
 namespace asset8::app {
@@ -20,23 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers every question from a script and records what was said.
-class ScriptedPrompter final : public Prompter {
- public:
-  std::vector<bool> answers;
-  std::vector<std::string> said;
-  bool confirm(std::string_view text, MessageKind) override {
-    said.emplace_back(text);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  void message(std::string_view text, MessageKind) override { said.emplace_back(text); }
-  std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
-    return std::nullopt;
-  }
-};
+using asset8::testing::ScriptedPrompter;
 
 bool master(db::Store& s) {
   return s.first(db::Read{"FASYS", {}, {"YEAR"}, {}})->str("MASTER") == "9468";

@@ -14,43 +14,13 @@
 #include "register/asset_register.h"
 #include "security/passwords.h"
 #include "support/company_fixture.h"
+#include "support/scripted_prompter.h"
 
 namespace asset8::reg::testing {
 
-// Answers Yes/No from a script (No once it runs out) and keeps what the system said.
-class ScriptedPrompter final : public Prompter {
- public:
-  std::vector<bool> answers;
-  std::vector<std::string> said;
+using asset8::testing::ScriptedPrompter;
 
-  bool confirm(std::string_view text, MessageKind) override {
-    said.emplace_back(text);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  void message(std::string_view text, MessageKind) override { said.emplace_back(text); }
-  std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
-    return std::nullopt;
-  }
-  bool saidText(std::string_view text) const {
-    for (const auto& s : said)
-      if (s == text) return true;
-    return false;
-  }
-};
-
-// The message of the BusinessError a call throws, or "" when it throws none.
-template <typename F>
-std::string refusal(F&& f) {
-  try {
-    f();
-  } catch (const BusinessError& e) {
-    return e.what();
-  }
-  return {};
-}
+using asset8::testing::refusal;
 
 inline Money M(double v) {
   return Money::fromDouble(v);

@@ -13,37 +13,11 @@
 #include "register/asset_register.h"
 #include "security/passwords.h"
 #include "support/company_fixture.h"
+#include "support/scripted_prompter.h"
 
 namespace asset8::runs::testing {
 
-// Answers from a script (No / nothing once it runs out) and keeps what the system said.
-class ScriptedPrompter final : public Prompter {
- public:
-  std::vector<bool> answers;
-  std::vector<std::string> typed;
-  std::vector<std::string> said;
-
-  bool confirm(std::string_view text, MessageKind) override {
-    said.emplace_back(text);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  void message(std::string_view text, MessageKind) override { said.emplace_back(text); }
-  std::optional<std::string> ask(std::string_view, std::string_view prompt, bool) override {
-    said.emplace_back(prompt);
-    if (typed.empty()) return std::nullopt;
-    std::string t = typed.front();
-    typed.erase(typed.begin());
-    return t;
-  }
-  bool saidText(std::string_view text) const {
-    for (const auto& s : said)
-      if (s == text) return true;
-    return false;
-  }
-};
+using asset8::testing::ScriptedPrompter;
 
 // Keeps what a run showed; throws from the step numbered `failAt` (1-based) when set.
 class RecordingProgress final : public Progress {
@@ -71,16 +45,7 @@ inline Money M(double v) {
   return Money::fromDouble(v);
 }
 
-// The message of the BusinessError a call throws, or "" when it throws none.
-template <typename F>
-std::string refusal(F&& f) {
-  try {
-    f();
-  } catch (const BusinessError& e) {
-    return e.what();
-  }
-  return {};
-}
+using asset8::testing::refusal;
 
 // A company "ACME" from the shipped template (calendar years, first year 2010, residual
 // 0) on either store, a session of MASTER in period 201012 and the register on it.

@@ -11,32 +11,11 @@
 #include "app/session.h"
 #include "security/passwords.h"
 #include "support/company_fixture.h"
+#include "support/scripted_prompter.h"
 
 namespace asset8::security {
 
-// Answers from a script and keeps what the system said.
-class ScriptedPrompter final : public Prompter {
- public:
-  std::vector<bool> answers;
-  std::vector<std::string> typed;
-  std::vector<std::string> said;
-
-  bool confirm(std::string_view text, MessageKind) override {
-    said.emplace_back(text);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  void message(std::string_view text, MessageKind) override { said.emplace_back(text); }
-  std::optional<std::string> ask(std::string_view, std::string_view prompt, bool) override {
-    said.emplace_back(prompt);
-    if (typed.empty()) return std::nullopt;
-    std::string t = typed.front();
-    typed.erase(typed.begin());
-    return t;
-  }
-};
+using asset8::testing::ScriptedPrompter;
 
 // A company "ACME" made from the shipped template in a fresh installation, with its
 // first financial year 2010 (calendar year), and cheap password hashes; on either store

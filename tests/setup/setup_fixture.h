@@ -12,38 +12,13 @@
 #include "core/error.h"
 #include "setup/common.h"
 #include "support/company_fixture.h"
+#include "support/scripted_prompter.h"
 
 namespace asset8::setup {
 
-// Answers Yes/No from a script (No once it runs out) and keeps what was asked.
-class ScriptedPrompter final : public Prompter {
- public:
-  std::vector<bool> answers;
-  std::vector<std::string> said;
+using asset8::testing::ScriptedPrompter;
 
-  bool confirm(std::string_view text, MessageKind) override {
-    said.emplace_back(text);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  void message(std::string_view text, MessageKind) override { said.emplace_back(text); }
-  std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
-    return std::nullopt;
-  }
-};
-
-// The message of the BusinessError a call throws, or "" when it throws none.
-template <typename F>
-std::string refusal(F&& f) {
-  try {
-    f();
-  } catch (const BusinessError& e) {
-    return e.what();
-  }
-  return {};
-}
+using asset8::testing::refusal;
 
 // A company "ACME" made from the shipped template in a fresh installation (first year
 // 2010), with a session in period 201003 whose user is chosen per test; on either store
