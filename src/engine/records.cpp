@@ -27,6 +27,8 @@ AssetFigures assetFiguresOf(const db::Record& r) {
   a.FIRST_PERIOD_DEP_AMT = r.money("FIRST_PERIOD_DEP_AMT");
   a.SLN_PERIOD = r.str("SLN_PERIOD");
   a.SLN_NETBOOK = r.money("SLN_NETBOOK");
+  a.ASSET_FLAG = r.str("ASSET_FLAG");
+  a.DISPOSE_TYPE = r.str("DISPOSE_TYPE");
   return a;
 }
 

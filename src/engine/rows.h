@@ -31,6 +31,8 @@ struct AssetFigures {
   Money FIRST_PERIOD_DEP_AMT;
   std::string SLN_PERIOD;
   Money SLN_NETBOOK;
+  std::string ASSET_FLAG;    // "A" live, "N" not capitalised, "D" disposed
+  std::string DISPOSE_TYPE;  // a disposed record's treatment of its disposal year: F, P, N
 };
 
 // One DEPR row: the charge of one asset record in one period.

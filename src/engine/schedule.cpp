@@ -152,13 +152,12 @@ struct Run {
   Money priorAdjustments;   // R
   const YearAdjustments& adjustments;
   PeriodMark processed;  // P against the periods of the year
-  bool disposalCutOff;   // prorated asset with a disposal period
-  PeriodMark disposal;   // its disposal period against the periods of the year
   Charges& out;
 };
 
 // Steps a and b of one period are done by the caller; this applies the end period, the
-// remaining amount, the disposal cut-off and the period's adjustment, and books T.
+// remaining amount and the period's adjustment, and books T. A disposed record's
+// treatment of its disposal year is applied afterwards (closeDisposedYear).
 // Returns the method's amount (before the adjustment).
 [[gnu::always_inline]] inline Money settlePeriod(Run& run, int k, Money amount, Money& remaining,
                                                  const PeriodMark& end, bool nothingCharged) {
@@ -181,7 +180,6 @@ struct Run {
     amount = centRound(remaining);
     remaining = Money();
   }
-  if (run.disposalCutOff && run.disposal.compare(k) >= 0) amount = Money();
   if (amount.isZero()) run.out.cca[i] = Money();
   run.out.amount[i] = amount + run.adjustments.monthly[i];
   if (run.processed.compare(k) <= 0) run.out.yearToDate += run.out.amount[i];
@@ -351,6 +349,59 @@ void postNetBookYear(Run& run, const std::array<const DeprRow*, 13>& stored, Mon
       out.cca[i] = Money();
     }
     settlePeriod(run, k, amount, remaining, endMark, nothingCharged);
+  }
+}
+
+// A disposed record (flag "D" with its disposal period), its disposal year and its
+// treatment of that year. A record without a treatment follows its convention, as the
+// disposal cut-off of a prorated asset always did.
+struct DisposedRecord {
+  int year = -1;
+  std::string_view period;
+  char treatment = 0;  // 'F', 'P' or 'N'
+  explicit operator bool() const { return year >= 0; }
+};
+
+DisposedRecord disposedRecordOf(const AssetFigures& a) {
+  const std::string_view p = trimmed(a.DISPOSE_PERIOD);
+  if (!same(trimmed(a.ASSET_FLAG), "D") || p.size() < 4) return {};
+  const int year = yearKey(p.substr(0, 4));
+  if (year < 0) return {};
+  const std::string_view type = trimmed(a.DISPOSE_TYPE);
+  char treatment = type.size() == 1 ? static_cast<char>(type[0] & ~0x20) : 0;
+  if (treatment != 'F' && treatment != 'P' && treatment != 'N')
+    treatment = same(trimmed(a.STD_ISPRORATE_FULL), "P") ? 'P' : 'F';
+  return {year, p, treatment};
+}
+
+// A disposed record's schedule closed at its disposal. The disposal wrote the record's
+// charges of its disposal year and of the years before it (the disposed part's share of
+// each charge, with the treatment of the disposal year), and its accumulated rows: they
+// stand as written, so that a later run, a save or a recalculation of the disposal never
+// moves its gain or loss. Only a period the disposal found no charge for is charged by
+// the method, and in the disposal year as the treatment allows: "F" the year's charges,
+// "P" none from the disposal period on, "N" none, whatever the convention. A year after
+// the disposal year charges nothing.
+void closeDisposedYear(const DisposedRecord& d, std::string_view year,
+                       const std::array<const DeprRow*, 13>& stored, const PeriodMark& processed,
+                       Charges& out) {
+  const int y = yearKey(year);
+  const PeriodMark disposal(year, d.period);
+  out.yearToDate = Money();
+  out.firstPeriodDepAmt.reset();
+  for (int k = 1; k <= 12; ++k) {
+    const size_t i = static_cast<size_t>(k - 1);
+    bool zero = y > d.year;
+    if (!zero) {
+      if (const DeprRow* row = stored[static_cast<size_t>(k)]) {
+        out.amount[i] = row->AMOUNT;
+        out.cca[i] = row->AMT_CCA;
+      }
+      zero =
+          y == d.year && (d.treatment == 'N' || (d.treatment == 'P' && disposal.compare(k) >= 0));
+    }
+    if (zero) out.amount[i] = out.cca[i] = Money();
+    if (processed.compare(k) <= 0) out.yearToDate += out.amount[i];
   }
 }
 
@@ -532,7 +583,6 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   YearAdjustments adjustments = spreadTransactions(rows.revTrans, a, year);
 
   Charges charges;
-  const std::string_view disposePeriod = trimmed(a.DISPOSE_PERIOD);
   Run run{a,
           p,
           year,
@@ -542,25 +592,27 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
           priorAdjustments,
           adjustments,
           PeriodMark(year, p),
-          !disposePeriod.empty() && same(a.STD_ISPRORATE_FULL, "P"),
-          PeriodMark(year, disposePeriod),
           charges};
   if (netBook)
     postNetBookYear(run, stored, revaluedBefore);
   else
     postClassYear(run, company, calc, table);
+  const DisposedRecord disposed = disposedRecordOf(a);
+  if (disposed) closeDisposedYear(disposed, year, stored, run.processed, charges);
 
   // The posting is made once everything in it is known, every member given: an
   // initialiser that leaves some to their defaults has the compiler clear the whole
   // posting first, rows and all, before the rows are made.
   return YearPosting{
       .depr = rowsOfYear(stored, a, year, charges, std::make_index_sequence<12>{}),
-      .accDep = accDepOfPosting(accDepOfYear, a, year, broughtForward,
-                                priorAdjustments + adjustments.total, switches.accAdjDepColumn),
+      .accDep = disposed && accDepOfYear ? copyOf(*accDepOfYear)
+                                         : accDepOfPosting(accDepOfYear, a, year, broughtForward,
+                                                           priorAdjustments + adjustments.total,
+                                                           switches.accAdjDepColumn),
       .accDepIsNew = accDepOfYear == nullptr,
-      .removeNextYearAccDep = netBook && same(a.STD_METHOD, "SLN"),
+      .removeNextYearAccDep = !disposed && netBook && same(a.STD_METHOD, "SLN"),
       .firstPeriodDepAmt = charges.firstPeriodDepAmt,
-      .revTrans = std::move(adjustments.rows),
+      .revTrans = disposed ? std::vector<RevTransRow>{} : std::move(adjustments.rows),
       .yearToDate = charges.yearToDate,
       .endPeriod = std::move(end),
       .broughtForward = broughtForward,
@@ -569,7 +621,9 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
       .remainingAtStart = charges.remainingAtStart,
       .adjustments = adjustments.monthly,
       .adjustmentsTotal = adjustments.total,
-      .netBook = netBook};
+      .netBook = netBook,
+      .disposed = static_cast<bool>(disposed),
+      .afterDisposal = disposed && y > disposed.year};
 }
 
 }  // namespace asset8::engine

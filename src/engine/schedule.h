@@ -88,11 +88,19 @@ struct YearPosting {
   std::array<Money, 12> adjustments{};  // REVTRANS charge of each period
   Money adjustmentsTotal{};
   bool netBook = false;
+  // The record is disposed of: its rows up to its disposal year are those the disposal
+  // wrote (a charge set by hand included), and they stand.
+  bool disposed = false;
+  // The year lies after the record's disposal year: the record keeps no rows in it, and
+  // any stored there are stale.
+  bool afterDisposal = false;
 };
 
 // Posts year(P) for the asset record. P is the period processed (year of the run and
-// the working period's number). Throws BusinessError for a method without a calculator
-// and for "Current Period not assign!".
+// the working period's number). A disposed record (ASSET_FLAG "D") keeps the charges and
+// the accumulated row its disposal wrote; a period without a stored charge follows its
+// DISPOSE_TYPE in the disposal year, and nothing is charged after that year. Throws
+// BusinessError for a method without a calculator and for "Current Period not assign!".
 YearPosting postYear(const AssetFigures& asset, const AssetRows& rows, const CompanyParams& company,
                      std::string_view period, const PostingSwitches& switches = {});
 

@@ -1,6 +1,7 @@
 #include "register/asset_register.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "core/error.h"
@@ -163,6 +164,18 @@ std::vector<Tab> tabsOf(std::string_view field) {
   }();
   auto it = tabs.find(text::upper(field));
   return it == tabs.end() ? std::vector<Tab>{} : it->second;
+}
+
+bool isDisposalFigure(std::string_view field) {
+  static constexpr std::array<std::string_view, 22> kFigures{
+      "QUANTITY",           "PURCHASE_COST",        "INSTALL_COST", "TOTAL_COST",
+      "RESIDUAL",           "STD_METHOD",           "DEP_FACTOR",   "STD_ISPRORATE_FULL",
+      "START_DEPR",         "FIRST_PERIOD_DEP_AMT", "STD_REVALUE",  "STD_REVALUE_DATE",
+      "START_REV_DEP",      "EXCHANGE_RATE",        "CA_LIFERATE",  "CA_METHOD",
+      "CA_INITIAL_PERCENT", "CA_MAX_AMT",           "CA_FACTOR",    "CA_STARTALLW",
+      "ASSET_FLAG",         "DISPOSE_TYPE"};
+  return std::any_of(kFigures.begin(), kFigures.end(),
+                     [&](std::string_view f) { return text::iequals(f, field); });
 }
 
 bool AssetRegister::tabWritable(Tab tab) const {
@@ -368,9 +381,13 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   const std::string workingPeriod = session_.period();
   const std::string workingYear = session_.year();
   SaveResult result;
+  // A disposed record is saved for its other fields and its snapshot; its figures, its
+  // schedule and its allowance row are the disposal's.
+  const bool disposedRecord = !edit.inserting && trimmedField(a, "ASSET_FLAG") == "D";
 
   // 1. The first-period amount of a rebuild from the start year.
-  if (edit.recalculate && options.caller != SaveCaller::Import && !edit.inserting) {
+  if (edit.recalculate && options.caller != SaveCaller::Import && !edit.inserting &&
+      !disposedRecord) {
     if (options.caller == SaveCaller::RecalculateAll || options.caller == SaveCaller::GlobalChange)
       a.set("FIRST_PERIOD_DEP_AMT", Money());
     else if (prompter_.confirm(texts::kUpdateFirstPeriod, MessageKind::Warning))
@@ -399,6 +416,12 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   } else {
     st.before = find(edit.original);
     if (!st.before) throw BusinessError("Asset " + edit.original.assetNo + " not found");
+    if (trimmedField(*st.before, "ASSET_FLAG") == "D") {
+      const auto& fields = a.table().fields;
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (isDisposalFigure(fields[i].name) && a[i] != (*st.before)[i])
+          throw BusinessError(std::string(texts::kDisposedRemove));
+    }
     st.costCentreChanged = st.before->str("COST_CTR") != a.str("COST_CTR");
   }
   if (a.isNull("DISPOSE_DATE")) a.set("DISPOSE_DATE", Date::zero());
@@ -534,6 +557,8 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
     Stage firstPeriod(progress_);
     firstPeriod.start(1, texts::kProcessingFirstPeriod);
     for (const engine::DeprRow& r : rows.depr()) {
+      // A disposed record keeps the first-period amount the disposal gave it.
+      if (disposedRecord) break;
       if (r.YEAR != startYear || r.PERIOD != start) continue;
       const int k = period::numberOf(start);
       Money adjustment;
@@ -552,10 +577,12 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
     result.scheduled = true;
   }
 
-  // 16. The post with its rules, and the year's capital allowance.
+  // 16. The post with its rules, and the year's capital allowance (a disposed record's
+  // claim ended with the disposal, whose allowance row holds the tax written-down value
+  // of its balancing charge).
   postRow(a, st);
   result.valuation = st.valuation;
-  result.allowance = updateAllowance(store(), a, workingPeriod);
+  if (!disposedRecord) result.allowance = updateAllowance(store(), a, workingPeriod);
   tx.commit();
 
   edit.inserting = false;

@@ -45,6 +45,10 @@ std::string_view tabCaption(Tab tab);
 std::string_view tabRightKey(Tab tab);
 // The tabs that show an ASSET field as an input (a field may sit on two).
 std::vector<Tab> tabsOf(std::string_view field);
+// Whether a disposed record's figures rest on the ASSET field: its schedule, its capital
+// allowance and the gain or loss of its disposal. On a disposed record they change only
+// through the disposal (undisposed first), never through the register.
+bool isDisposalFigure(std::string_view field);
 
 // Who runs a save: the register itself (the user is asked), or a run that drives it.
 enum class SaveCaller {

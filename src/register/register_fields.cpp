@@ -114,6 +114,10 @@ void AssetRegister::set(AssetEdit& edit, std::string_view field, const db::Value
     throw BusinessError(std::string(texts::kRightTitle) +
                         std::string(security::kWriteAccessDenied));
   }
+  // A disposed record's figures are the disposal's: the register and the disposal must
+  // never disagree.
+  if (text::trim(edit.row.str("ASSET_FLAG")) == "D" && isDisposalFigure(def->name))
+    throw BusinessError(std::string(texts::kDisposedRemove));
   applyField(edit, def->name, setup::fieldValue(*def, value));
 }
 

@@ -53,11 +53,17 @@ ScheduleRows::ScheduleRows(db::Store& store, const AssetKey& key) : store_(store
 }
 
 void ScheduleRows::write(const engine::YearPosting& posting) {
+  if (posting.afterDisposal) {
+    removeYear(posting.depr[0].YEAR);
+    return;
+  }
   engine::DeprRow handSet;
   for (const engine::DeprRow& computed : posting.depr) {
     // A charge set by hand stands whatever the posting computes, so that it survives every
-    // later save and recalculation; the years after it are brought forward from it.
-    const bool overridden = computed.IS_ADJUSTED && computed.AMOUNT != computed.ADJUSTED_AMOUNT;
+    // later save and recalculation; the years after it are brought forward from it. A
+    // disposed record's charges are the disposal's, hand-set ones included.
+    const bool overridden =
+        !posting.disposed && computed.IS_ADJUSTED && computed.AMOUNT != computed.ADJUSTED_AMOUNT;
     if (overridden) {
       handSet = computed;
       handSet.AMOUNT = computed.ADJUSTED_AMOUNT;
@@ -123,6 +129,27 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
         revTrans_[i] = t;
       }
     }
+  }
+}
+
+void ScheduleRows::removeYear(const std::string& year) {
+  for (size_t i = 0; i < depr_.size();) {
+    if (depr_[i].YEAR != year) {
+      ++i;
+      continue;
+    }
+    store_.remove(deprRecords_[i]);
+    depr_.erase(depr_.begin() + static_cast<long>(i));
+    deprRecords_.erase(deprRecords_.begin() + static_cast<long>(i));
+  }
+  for (size_t i = 0; i < accDep_.size();) {
+    if (accDep_[i].YEAR != year) {
+      ++i;
+      continue;
+    }
+    store_.remove(accDepRecords_[i]);
+    accDep_.erase(accDep_.begin() + static_cast<long>(i));
+    accDepRecords_.erase(accDepRecords_.begin() + static_cast<long>(i));
   }
 }
 

@@ -48,7 +48,8 @@ class ScheduleRows {
   const std::vector<engine::RevTransRow>& revTrans() const { return revTrans_; }
 
   // Writes one year's posting: the twelve DEPR rows (only those that changed), the
-  // FAACCDEP row of the year, the stale row of the next year, the REVTRANS spreading.
+  // FAACCDEP row of the year, the stale row of the next year, the REVTRANS spreading. A
+  // year after a disposed record's disposal year loses its rows instead.
   void write(const engine::YearPosting& posting);
   // Removes every DEPR and FAACCDEP row of the asset code and disposal date.
   void removeAll();
@@ -62,6 +63,9 @@ class ScheduleRows {
   std::vector<db::Record> accDepRecords_;
   std::vector<engine::RevTransRow> revTrans_;
   std::vector<db::Record> revTransRecords_;
+
+  // Removes the DEPR and FAACCDEP rows of one year.
+  void removeYear(const std::string& year);
 };
 
 }  // namespace asset8::reg

@@ -112,15 +112,46 @@ TEST(PostYear, TheEndPeriodTakesWhatRemains) {
   EXPECT_EQ(l.amount("201504"), Money());
 }
 
-TEST(PostYear, DisposalCutsOffProratedChargesOnly) {
-  for (const char* convention : {"P", "F"}) {
-    Ledger l(makeAsset("SLY", 5, convention, "201001", 6000));
+TEST(PostYear, ADisposedRecordFollowsItsTreatmentWhateverTheConvention) {
+  // Disposed in 201106. Without a treatment the convention decides, as a prorated asset's
+  // disposal cut-off always did.
+  const struct {
+    const char* convention;
+    const char* treatment;
+    int lastCharged;  // the last period of 2011 with a charge
+  } cases[] = {{"P", "F", 12}, {"F", "F", 12}, {"P", "P", 5}, {"F", "P", 5},
+               {"P", "N", 0},  {"F", "N", 0},  {"P", "", 5},  {"F", "", 12}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.convention) + "/" + c.treatment;
+    Ledger l(makeAsset("SLY", 5, c.convention, "201001", 6000));
+    l.postLife(2010);
+    l.asset.ASSET_FLAG = "D";
     l.asset.DISPOSE_PERIOD = "201106";
-    l.post("201112");
-    const bool prorated = convention[0] == 'P';
-    EXPECT_EQ(l.amount("201105"), M(100)) << convention;
-    for (int k = 6; k <= 12; ++k)
-      EXPECT_EQ(l.amount(P(2011, k)), prorated ? Money() : M(100)) << convention << k;
+    l.asset.DISPOSE_TYPE = c.treatment;
+    // No charges stored for the disposal year: the method charges them as the treatment
+    // allows.
+    const YearPosting year = l.post("201112");
+    for (int k = 1; k <= 12; ++k)
+      EXPECT_EQ(l.amount(P(2011, k)), k <= c.lastCharged ? M(100) : Money()) << name << k;
+    EXPECT_EQ(year.yearToDate, M(100.0 * c.lastCharged)) << name;
+    EXPECT_TRUE(year.disposed && !year.afterDisposal) << name;
+
+    // The charges and the accumulated row the disposal wrote stand, with or without the
+    // history switch (a share of a charge need not be what the method gives).
+    l.depr[static_cast<size_t>(12 + 2)].AMOUNT = M(33.33);  // 201103
+    l.accDep.back().ACC_DEP = M(1199.99);
+    for (bool history : {false, true}) {
+      const YearPosting again = l.post("201112", history);
+      EXPECT_EQ(l.amount("201103"), c.lastCharged >= 3 ? M(33.33) : Money()) << name;
+      EXPECT_EQ(again.accDep.ACC_DEP, M(1199.99)) << name;
+      EXPECT_FALSE(again.firstPeriodDepAmt) << name;
+    }
+
+    // Nothing after the disposal year: the year's rows are to go.
+    const YearPosting later = l.post("201212");
+    EXPECT_TRUE(later.afterDisposal) << name;
+    EXPECT_EQ(later.yearToDate, Money()) << name;
+    for (const DeprRow& r : later.depr) EXPECT_EQ(r.AMOUNT, Money()) << name << r.PERIOD;
   }
 }
 
