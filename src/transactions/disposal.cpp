@@ -36,6 +36,9 @@ struct Disposal::Entry {
   bool periodAccepted = false;
   // The gain or loss has been worked out: later changes work it out again.
   bool computed = false;
+  // The sales proceed was keyed in (or, for a stored disposal, differs from what its
+  // amount gives): it stands until it is keyed again.
+  bool salesProceedKeyed = false;
 
   // The DISPOSAL row being entered or edited, and (edit) its values when the edit began.
   db::Record disposal;
@@ -236,7 +239,7 @@ void Disposal::setUnits(double q) {
     entry_->units = q;
   }
   asset_->set("QUANTITY", units());
-  if (entry_->computed) compute(false);
+  if (entry_->computed) compute();
 }
 
 std::string Disposal::setDate(Date date) {
@@ -272,7 +275,7 @@ void Disposal::setPeriod(std::string_view periodText) {
   entry_->periodAccepted = true;
   entry_->disposal.set("DISPOSE_DATE", date);
   entry_->disposal.set("DISPOSE_PERIOD", p);
-  if (entry_->computed) compute(false);
+  if (entry_->computed) compute();
 }
 
 void Disposal::setTreatment(Treatment t) {
@@ -281,7 +284,7 @@ void Disposal::setTreatment(Treatment t) {
     throw std::logic_error("The treatment of a stored disposal is kept.");
   treatment_ = t;
   asset_->set("DISPOSE_TYPE", std::string(codeOf(t)));
-  if (entry_->computed) compute(false);
+  if (entry_->computed) compute();
 }
 
 void Disposal::checkNotDisposedOn(Date date) {
@@ -312,9 +315,8 @@ std::vector<engine::DeprRow> Disposal::disposedRows() const {
                          adjustmentShare);
 }
 
-// The gain-or-loss computation on the DISPOSAL row.
-void Disposal::compute(bool salesFromAmount) {
-  Entry& e = *entry_;
+GainLossInputs Disposal::gainLossInputs() const {
+  const Entry& e = *entry_;
   GainLossInputs in;
   in.STD_DISPOSAL_AMT = e.disposal.money("STD_DISPOSAL_AMT");
   in.CA_MAX_AMT = e.figures.CA_MAX_AMT;
@@ -336,8 +338,16 @@ void Disposal::compute(bool salesFromAmount) {
   const std::string year = yearOf(asset_->str("DISPOSE_PERIOD"));
   for (const engine::DeprRow& r : rows)
     if (r.YEAR == year && r.PERIOD <= year + "12") in.disposalYearCharges += r.AMOUNT;
+  return in;
+}
+
+// The gain-or-loss computation on the DISPOSAL row; the sales proceed follows the amount
+// unless it was keyed in.
+void Disposal::compute() {
+  Entry& e = *entry_;
   const GainLoss g = gainOrLoss(
-      in, salesFromAmount ? std::nullopt : std::optional<Money>(e.disposal.money("SALES_PROCEED")));
+      gainLossInputs(),
+      e.salesProceedKeyed ? std::optional<Money>(e.disposal.money("SALES_PROCEED")) : std::nullopt);
   e.disposal.set("SALES_PROCEED", g.SALES_PROCEED);
   e.disposal.set("BAL_CHARGE_ALLOW", g.BAL_CHARGE_ALLOW);
   e.disposal.set("PROFIT_LOSS", g.PROFIT_LOSS);
@@ -348,7 +358,7 @@ void Disposal::setAmount(Money amount) {
   requirePeriod();
   Entry& e = *entry_;
   e.disposal.set("STD_DISPOSAL_AMT", amount);
-  compute(true);
+  compute();
   e.disposal.set("ALT_DISPOSAL_AMT", amount * asset_->money("EXCHANGE_RATE").toDouble());
 }
 
@@ -361,7 +371,7 @@ void Disposal::setAltAmount(Money amount) {
   // Without a rate there is nothing to convert by: the disposed amount stays.
   const Money rate = asset_->money("EXCHANGE_RATE");
   if (!rate.isZero()) e.disposal.set("STD_DISPOSAL_AMT", amount / rate.toDouble());
-  compute(true);
+  compute();
 }
 
 void Disposal::setSalesProceed(Money amount) {
@@ -370,7 +380,8 @@ void Disposal::setSalesProceed(Money amount) {
   // The proceeds counted for tax may differ from the disposed amount: what is keyed in
   // stays, and the balancing charge follows it.
   e.disposal.set("SALES_PROCEED", amount);
-  compute(false);
+  e.salesProceedKeyed = true;
+  compute();
   e.disposal.set("ALT_DISPOSAL_AMT",
                  e.disposal.money("STD_DISPOSAL_AMT") * asset_->money("EXCHANGE_RATE").toDouble());
 }
@@ -379,7 +390,7 @@ void Disposal::setRemarks(std::string_view remarks) {
   requirePeriod();
   Entry& e = *entry_;
   e.disposal.set("REMARKS", std::string(remarks));
-  compute(false);
+  compute();
   e.disposal.set("ALT_DISPOSAL_AMT",
                  e.disposal.money("STD_DISPOSAL_AMT") * asset_->money("EXCHANGE_RATE").toDouble());
 }
@@ -449,7 +460,12 @@ void Disposal::edit() {
   if (!disposed(*asset_) && !stored) return;
   auto e = std::make_unique<Entry>(*asset_, stored ? *stored : blankDisposal(key));
   e->snapshot = security::takeSnapshot(e->disposal);
-  e->figures = disposalFigures(session_.store(), *asset_, session_.period());
+  // A stored disposal is worked out as at its own period, whatever the working year: its
+  // accumulated depreciation is the one brought into its disposal year under its key.
+  const std::string disposedIn = text::trim(key.disposePeriod);
+  e->figures =
+      disposalFigures(session_.store(), *asset_,
+                      disposed(*asset_) && disposedIn.size() == 6 ? disposedIn : session_.period());
   e->disposedRows = detail::deprRows(session_.store(), key);
   e->taxWdvShare = taxWdvShareOf(*asset_);
   e->periodAccepted = true;
@@ -457,6 +473,10 @@ void Disposal::edit() {
   treatment_ = treatmentOf(asset_->str("DISPOSE_TYPE")).value_or(Treatment::Prorate);
   entry_ = std::move(e);
   state_ = State::Editing;
+  // A sales proceed other than the one the amount gives was keyed in, and stands.
+  if (stored)
+    entry_->salesProceedKeyed =
+        stored->money("SALES_PROCEED") != gainOrLoss(gainLossInputs()).SALES_PROCEED;
 }
 
 Money Disposal::taxWdvShareOf(const db::Record& asset) const {
@@ -476,7 +496,7 @@ void Disposal::recalculate() {
   edit();
   if (state_ != State::Editing) return;
   try {
-    compute(true);
+    compute();
     save();
   } catch (...) {
     dropEntry();

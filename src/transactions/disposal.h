@@ -140,7 +140,8 @@ class Disposal {
 
   // The amounts: "Must enter Period dispose first!" before the period. The disposed
   // amount runs the gain-or-loss computation and gives the alternative amount; the
-  // alternative amount gives the disposed amount; a sales proceed keyed in is kept.
+  // alternative amount gives the disposed amount; a sales proceed keyed in is kept until
+  // it is keyed again.
   void setAmount(Money amount);
   void setAltAmount(Money amount);
   void setSalesProceed(Money amount);
@@ -157,7 +158,8 @@ class Disposal {
   void cancel();
   // "&Edit" on a disposed asset: its amounts, purchaser and remarks.
   void edit();
-  // F12 on a disposed asset: the gain or loss worked out again and stored.
+  // F12 on a disposed asset: the gain or loss worked out again and stored, as at the
+  // disposal; a sales proceed keyed in stays.
   void recalculate();
 
   // ---- Undisposed --------------------------------------------------------------------
@@ -180,7 +182,8 @@ class Disposal {
   reg::AssetKey disposalKey() const;
   std::vector<ChargeShare> shares() const;
   std::vector<engine::DeprRow> disposedRows() const;
-  void compute(bool salesFromAmount);
+  GainLossInputs gainLossInputs() const;
+  void compute();
   Money taxWdvShareOf(const db::Record& disposed) const;
   void checkNotDisposedOn(Date date);
   void writeDisposal();

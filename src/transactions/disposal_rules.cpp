@@ -214,7 +214,11 @@ DisposalFigures disposalFigures(const db::Record& asset, const FigureRows& rows,
     for (const engine::DeprRow& r : rows.depr)
       if (r.YEAR == year && r.PERIOD < wp) charged += r.AMOUNT;
   f.TOTALDEP = f.adj_amt + charged + f.ACC_DEP;
-  f.nettbv = abs(f.ADJUSTEDTOTALCOST - f.TOTALDEP);
+  // The depreciation counts the revaluation's charges, so the book value counts the
+  // revaluation too, from its period on as the register's own net book value does.
+  const Money revalue =
+      wp < std::string_view(asset.str("START_REV_DEP")) ? Money() : asset.money("STD_REVALUE");
+  f.nettbv = abs(f.ADJUSTEDTOTALCOST + revalue - f.TOTALDEP);
   if (text::trim(asset.str("STD_METHOD")) == "NC" && !(f.TOTALDEP > Money())) f.nettbv = Money();
   f.statusDesc = reg::statusOf(asset.str("ASSET_FLAG"), asset.str("RETIRE_DATE"), wp);
 
@@ -283,7 +287,11 @@ GainLoss gainOrLoss(const GainLossInputs& in, std::optional<Money> salesProceed)
         Money::fromUnits(roundHalfEven(static_cast<double>(in.STD_DISPOSAL_AMT.units()) *
                                        in.CA_MAX_AMT.toDouble() / in.ADJUSTEDTOTALCOST.toDouble()));
   g.BAL_CHARGE_ALLOW = g.SALES_PROCEED - in.taxWdvShare;
-  g.accumulated = unitShare(in.ACC_DEP + in.adj_amt, in.q, in.Q) + in.disposalYearCharges;
+  // The disposed part's accumulated depreciation as the disposal stores it: its cents of
+  // the amount brought forward and its share of the opening adjustment, so that the gain
+  // worked out again from the stored rows is the gain saved.
+  const Money broughtForward = in.q == in.Q ? in.ACC_DEP : centShare(in.ACC_DEP, in.q, in.Q);
+  g.accumulated = broughtForward + unitShare(in.adj_amt, in.q, in.Q) + in.disposalYearCharges;
   // The revaluation goes with the units like the cost does.
   g.netBookValue = unitShare(in.STD_REVALUE, in.q, in.Q) +
                    unitShare(in.ADJUSTEDTOTALCOST, in.q, in.Q) - g.accumulated;

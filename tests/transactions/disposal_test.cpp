@@ -515,14 +515,24 @@ TEST_P(DisposalTest, EditAndF12OfAStoredDisposal) {
   then.erase("DISPOSAL");
   EXPECT_EQ(differences(now, then), "");
 
-  // F12: a sales proceed keyed in is worked out from the amount again.
+  // A sales proceed keyed in stands through F12 and a later change of the amount, with
+  // the balancing figure it gives, until it is keyed again.
   s->edit();
   s->setSalesProceed(M(1));
   s->save();
   EXPECT_EQ(s->disposal()->money("SALES_PROCEED"), M(1));
+  const Money balancing = s->disposal()->money("BAL_CHARGE_ALLOW");
   s->recalculate();
-  EXPECT_EQ(s->disposal()->money("SALES_PROCEED"), M(5000));
+  EXPECT_EQ(s->disposal()->money("SALES_PROCEED"), M(1));
+  EXPECT_EQ(s->disposal()->money("BAL_CHARGE_ALLOW"), balancing);
   EXPECT_EQ(s->state(), Disposal::State::Browsing);
+  s->edit();
+  s->setAmount(M(4500));
+  EXPECT_EQ(s->disposal()->money("SALES_PROCEED"), M(1));
+  EXPECT_EQ(s->disposal()->money("PROFIT_LOSS"), M(4500 - 4600));
+  s->setSalesProceed(M(2));
+  s->save();
+  EXPECT_EQ(s->disposal()->money("SALES_PROCEED"), M(2));
 }
 
 TEST_P(DisposalTest, CancelLeavesEverythingAsItWas) {
