@@ -1,7 +1,6 @@
 #include "engine/revtrans.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/error.h"
 #include "core/period.h"
@@ -34,36 +33,44 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
     if (!trimmed(src.end_period).empty()) end = trimmed(src.end_period);
     const int e = monthsFrom(startDepr, p);
 
-    Money monthly;
+    // The monthly amount as a currency value, and unrounded for the count of the cents.
     std::string_view last = end;
+    double months = 1;
     if (n != 0) {
-      monthly = amount / static_cast<double>(n);
+      months = static_cast<double>(n);
     } else if (g - e > 0) {
-      monthly = amount / static_cast<double>(g - e);
+      months = static_cast<double>(g - e);
     } else {
       // Nothing of the life is left to spread over (a transaction after the last period):
       // the whole amount is charged in the period of the transaction.
-      monthly = amount;
       last = p;
     }
+    const Money monthly = amount / months;
+    const double exact = amount.toDouble() / months;
     const Money accumulated = g > 0 ? Money::fromDouble(amount.toDouble() / g * e) : Money();
 
-    // Period k of the year from p to last, both included.
+    // Period k of the year from p to last, both included. d: the unrounded sum of the
+    // twelve adjustments, the amounts of earlier rows being whole cents already.
     const PeriodMark first(yearOfPeriods, p), upTo(yearOfPeriods, last);
-    for (int k = 1; k <= 12; ++k)
-      if (first.compare(k) >= 0 && upTo.compare(k) <= 0)
-        out.monthly[static_cast<size_t>(k - 1)] += monthly;
+    double d = 0;
+    for (int k = 1; k <= 12; ++k) {
+      Money& m = out.monthly[static_cast<size_t>(k - 1)];
+      const bool spread = first.compare(k) >= 0 && upTo.compare(k) <= 0;
+      d += m.toDouble() + (spread ? exact : 0.0);
+      if (spread) m += monthly;
+    }
 
     // Cent correction of the twelve adjustments: round each to cents, then put back the
-    // cents by which their sum misses the unrounded sum rounded to cents.
-    Money d, s;
+    // whole cents (truncated) by which their sum misses the unrounded sum. The count is
+    // taken on the monthly amount before its four decimals: 100.00 over three months is
+    // 33.3333 three times, and would lose its last cent to them.
+    Money s;
     for (Money& m : out.monthly) {
-      d += m;
       m = centRound(m);
       s += m;
     }
-    const Money target = centRound(d);
-    const std::int64_t cents = std::llabs(wholeCents(target - s));
+    const Money target = centsOf(d);
+    const std::int64_t cents = centsToCorrect(d, s);
     if (cents != 0) {
       const int h = y > period::yearOf(p) ? 1 : period::numberOf(p);
       if (s > target) {

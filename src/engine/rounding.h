@@ -50,6 +50,16 @@ constexpr std::int64_t wholeCents(Money m) {
   return m.units() / 100;
 }
 
+// The whole number of cents by which a sum of rounded amounts misses the unrounded sum,
+// truncated toward zero, sign dropped: the count of the cent corrections. The unrounded
+// sum is a sum of doubles, so their difference is taken to six decimals first; binary
+// noise (0.0299999... for three cents) then never costs a cent, and a shortfall of 3.93
+// cents is still 3.
+inline std::int64_t centsToCorrect(double unrounded, Money rounded) {
+  const std::int64_t micro = std::llround((unrounded - rounded.toDouble()) * 1e6);
+  return (micro < 0 ? -micro : micro) / 10000;
+}
+
 // Trunc(amount x 100) / 100 on the exact count.
 constexpr Money truncCents(Money m) {
   return Money::fromUnits(m.units() / 100 * 100);

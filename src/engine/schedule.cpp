@@ -186,6 +186,70 @@ struct Run {
   return amount;
 }
 
+// The periods of the year's table rounded to cents, with the cent correction: the periods
+// up to the end period E must come to their unrounded sum, to the whole cent (the count is
+// truncated). Then, when E lies in the year, the whole cents of the remaining amount r
+// that the year leaves short of the end go to the periods before it. firstPeriodKept: the
+// start period charges the asset's first-period amount, which the correction leaves as it
+// is. Index k holds period k.
+std::array<Money, 13> centCorrected(const YearTable& table, std::string_view year,
+                                    std::string_view start, std::string_view end,
+                                    bool nothingCharged, bool firstPeriodKept, Money r) {
+  auto total = [&table](int k) { return table.total(k); };
+  const int y = yearKey(year);
+  const int endKey = periodKey(end);
+  const int endYear = endKey >= 0 ? endKey / 100 : period::yearOf(end);
+  const bool endInYear = !nothingCharged && endYear == y;
+  const int taken =
+      nothingCharged ? 0 : (endYear == y ? periodNumber(end) : (endYear > y ? 12 : 0));
+  // Each period rounded to cents, and the sums of the periods taken (d unrounded, in
+  // period order; e of the rounded amounts).
+  std::array<Money, 13> cents{};
+  double d = 0;
+  Money e;
+  for (int k = 1; k <= 12; ++k) {
+    cents[static_cast<size_t>(k)] = centsOf(total(k));
+    if (k <= taken) {
+      d += total(k);
+      e += cents[static_cast<size_t>(k)];
+    }
+  }
+  int o = 0;
+  if (taken > 0) {
+    const Money target = centsOf(d);
+    const std::int64_t n = centsToCorrect(d, e);
+    const int m = y > yearNumber(start) ? 1 : periodNumber(start);
+    o = n != 0 ? static_cast<int>(n) + m - 1 : 0;
+    if (e > target) {
+      // A start period that carries the first-period amount keeps it (the posting books
+      // that amount, not the table's), so its cent is taken from the period after.
+      const int from = firstPeriodKept ? m + 1 : m;
+      for (int k = from; k < from + n; ++k)
+        if (k >= 1 && k <= 12) cents[static_cast<size_t>(k)] -= kCent;
+    } else {
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t k = taken - i;
+        if (k >= 1) cents[static_cast<size_t>(k)] += kCent;
+      }
+    }
+    if (endInYear) {
+      Money upToEnd;
+      for (int k = 1; k <= taken; ++k) upToEnd += cents[static_cast<size_t>(k)];
+      const Money left = r - upToEnd;
+      const std::int64_t c = left > Money() ? wholeCents(left) : 0;
+      if (c >= 1 && c <= 12) {
+        // Cents that would fall before period 1 are left to the end period, which takes
+        // whatever remains.
+        for (std::int64_t i = 0; i < c; ++i) {
+          const std::int64_t k = 12 - o - i;
+          if (k >= 1 && k <= 12) cents[static_cast<size_t>(k)] += kCent;
+        }
+      }
+    }
+  }
+  return cents;
+}
+
 // calc: the calculator of the asset's method, loaded for the period processed; table: the
 // year table it has built.
 void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc,
@@ -214,7 +278,8 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
   // First-period rebalance: the first charged period carries the asset's first-period
   // amount and what it had beyond that is spread over the periods after it.
   const Money fpa = a.FIRST_PERIOD_DEP_AMT;
-  if (!fpa.isZero() && run.year == yearPart(start)) {
+  const bool firstPeriodKept = !fpa.isZero() && run.year == yearPart(start);
+  if (firstPeriodKept) {
     int i = 1;
     while (i <= 12 && roundedIsZero(i)) ++i;
     if (i <= 12 && centsOf(total(i)) != fpa) {
@@ -231,58 +296,26 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
   }
 
   // Cent correction: the periods of the year up to the end period, rounded to cents,
-  // must add up to their unrounded sum rounded to cents. The cents are counted between
-  // two amounts of whole cents, so binary noise in the sum never costs a cent.
-  const int y = yearKey(run.year);
-  const int endKey = periodKey(end);
-  const int endYear = endKey >= 0 ? endKey / 100 : period::yearOf(end);
-  const bool endInYear = !nothingCharged && endYear == y;
-  const int taken =
-      nothingCharged ? 0 : (endYear == y ? periodNumber(end) : (endYear > y ? 12 : 0));
-  // Each period rounded to cents, and the sums of the periods taken (d unrounded, in
-  // period order; e of the rounded amounts).
-  std::array<Money, 13> cents{};
-  double d = 0;
-  Money e;
-  for (int k = 1; k <= 12; ++k) {
-    cents[static_cast<size_t>(k)] = centsOf(total(k));
-    if (k <= taken) {
-      d += total(k);
-      e += cents[static_cast<size_t>(k)];
-    }
-  }
-  int o = 0;
-  if (taken > 0) {
-    const Money target = centsOf(d);
-    const std::int64_t n = std::llabs(wholeCents(target - e));
-    const int m = y > yearNumber(start) ? 1 : periodNumber(start);
-    o = n != 0 ? static_cast<int>(n) + m - 1 : 0;
-    if (e > target) {
-      // A start period that carries the first-period amount keeps it (the posting books
-      // that amount, not the table's), so its cent is taken from the period after.
-      const int from = !fpa.isZero() && run.year == yearPart(start) ? m + 1 : m;
-      for (int k = from; k < from + n; ++k)
-        if (k >= 1 && k <= 12) cents[static_cast<size_t>(k)] -= kCent;
-    } else {
-      for (std::int64_t i = 0; i < n; ++i) {
-        const std::int64_t k = taken - i;
-        if (k >= 1) cents[static_cast<size_t>(k)] += kCent;
-      }
-    }
-    if (endInYear) {
-      Money upToEnd;
-      for (int k = 1; k <= taken; ++k) upToEnd += cents[static_cast<size_t>(k)];
-      const Money left = r - upToEnd;
-      const std::int64_t c = left > Money() ? wholeCents(left) : 0;
-      if (c >= 1 && c <= 12) {
-        // Cents that would fall before period 1 are left to the end period, which takes
-        // whatever remains.
-        for (std::int64_t i = 0; i < c; ++i) {
-          const std::int64_t k = 12 - o - i;
-          if (k >= 1 && k <= 12) cents[static_cast<size_t>(k)] += kCent;
-        }
-      }
-    }
+  // with the whole cents their rounding lost or gained put back.
+  std::array<Money, 13> cents =
+      centCorrected(table, run.year, start, end, nothingCharged, firstPeriodKept, r);
+  if (firstPeriodKept) {
+    // With a first-period amount the table charges that amount in the start period: in
+    // place of the method's own charge (prorated), or with the rest of the year spread
+    // over the periods after it (full year). Either way the year's unrounded sum or the
+    // rounding of its periods moves, and with them the count of the cents. When the
+    // amount kept is the one the method's own schedule charges (what a first posting
+    // fixes), that schedule is posted, so that every later posting, whichever road it
+    // comes by, gives the same rows and the same year's total. Only an amount keyed by
+    // hand changes the schedule.
+    YearTable own;
+    calc->firstPeriodAmount = 0;
+    calc->BuildYearTable(1, own);
+    calc->firstPeriodAmount = fpa.toDouble();
+    const std::array<Money, 13> ownCents =
+        centCorrected(own, run.year, start, end, nothingCharged, false, r);
+    const int s = periodNumber(start);
+    if (s >= 1 && s <= 12 && ownCents[static_cast<size_t>(s)] == fpa) cents = ownCents;
   }
 
   const PeriodMark startMark(run.year, start), endMark(run.year, end);

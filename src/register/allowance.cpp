@@ -70,7 +70,12 @@ void openingBalance(db::Record& row, const db::Record& asset,
     row.set("CA_ACC_ALLOWANCE",
             previousYear->money("CA_ACC_ALLOWANCE") + previousYear->money("CA_ANNUAL_ALW"));
   } else {
-    row.set("CA_ACC_ALLOWANCE", calc.InitialAllowance() + calc.AnnualAllowance());
+    // Without last year's row the years of claim before this one are counted: the initial
+    // allowance and an annual allowance for each of them, as the register's own rows
+    // accumulate them, never more than the maximum.
+    const Money claimed =
+        calc.InitialAllowance() + calc.AnnualAllowance() * static_cast<double>(year - 1);
+    row.set("CA_ACC_ALLOWANCE", claimed > maximum ? maximum : claimed);
   }
   row.set("CA_INITIAL_AMT", year == 1 ? calc.InitialAllowance() : Money());
 }

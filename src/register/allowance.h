@@ -46,8 +46,9 @@ AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key,
 
 // The opening balance of the year (the allowance screen's Save): the accumulated
 // allowance is cut to the maximum, 0 in the first year of claim, else last year's
-// accumulated plus annual allowance (this year's initial plus annual when there is no
-// row for last year); the initial allowance is claimed in the first year only.
+// accumulated plus annual allowance (without a row for last year, the initial allowance
+// and an annual allowance for every earlier year of claim, up to the maximum); the
+// initial allowance is claimed in the first year only.
 void openingBalance(db::Record& row, const db::Record& asset,
                     const engine::TFACapitalAllowance& calc,
                     const std::optional<db::Record>& previousYear);

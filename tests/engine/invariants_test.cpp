@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "engine/ledger.h"
@@ -55,15 +56,16 @@ TEST(ScheduleInvariants, GeneratedAssetsChargeTheirBaseExactly) {
       const bool outside = r.PERIOD > end || r.PERIOD < start;
       ASSERT_TRUE(!outside || r.AMOUNT.isZero()) << r.PERIOD;
     }
-    // A full year's charges come to the yearly figure.
+    // A full year's charges come to the yearly figure, short of or beyond it by less than
+    // a cent (the cents of the correction are counted whole).
     const Money base = a.PURCHASE_COST + a.INSTALL_COST - a.RESIDUAL;
     if (convention[0] == 'F' && method[2] == 'Y' && factor >= 3 && a.STD_REVALUE.isZero() &&
         a.FIRST_PERIOD_DEP_AMT * 24.0 < base / factor && l.company.RESIDUE_LAST != "Y" &&
         (a.FIRST_PERIOD_DEP_AMT.isZero() || period::numberOf(start) < 12)) {
-      const Money yearly = centRound(M(base.toDouble() / factor));
-      ASSERT_EQ(l.yearTotal(period::yearOf(start)), yearly)
-          << factor << " " << start << " " << a.FIRST_PERIOD_DEP_AMT.toString();
-      ASSERT_EQ(l.yearTotal(period::yearOf(start) + 1), yearly);
+      const double yearly = base.toDouble() / factor;
+      for (int y : {period::yearOf(start), period::yearOf(start) + 1})
+        ASSERT_LT(std::abs(l.yearTotal(y).toDouble() - yearly), 0.01)
+            << factor << " " << start << " " << a.FIRST_PERIOD_DEP_AMT.toString() << " " << y;
     }
     ++checked;
   }

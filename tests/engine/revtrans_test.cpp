@@ -89,6 +89,14 @@ TEST(SpreadTransactions, CentsOfTheSpreadingAddUpToTheAmount) {
   EXPECT_EQ(b.monthly[3], M(66.66));
   EXPECT_EQ(b.monthly[4], M(66.67));
   EXPECT_EQ(b.total, M(200));
+  // 120.026 over the year is 10.00216... a month: twelve of 10.00 are 2.6 cents short,
+  // and two whole cents are put back, in the last months.
+  const RevTransRow whole[] = {trans("1", "201001", 120.026, 12, "201012")};
+  auto c = spreadTransactions(whole, 60, "201412", "2010", "201001");
+  EXPECT_EQ(c.monthly[9], M(10));
+  EXPECT_EQ(c.monthly[10], M(10.01));
+  EXPECT_EQ(c.monthly[11], M(10.01));
+  EXPECT_EQ(c.total, M(120.02));
 }
 
 TEST(SpreadTransactions, AnEndOfSpreadingHoldsForLaterRows) {

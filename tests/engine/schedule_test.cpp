@@ -44,15 +44,29 @@ TEST(PostYear, FullYearBooksTheWholeYearInTheFirstYearWithItsCents) {
 }
 
 TEST(PostYear, CentCorrectionTakesTheOverchargedCentsFromTheFirstPeriods) {
-  // 1 000 over 3 years: 27.777... a month rounds up; the year must come to 333.33.
+  // 1 000 over 3 years: 27.777... a month rounds up to 27.78, twelve of them 2.67 cents
+  // above the year's 333.333...: the whole cents of that, two, are taken off.
   Ledger l(makeAsset("SLY", 3, "P", "201001", 1000));
   l.postLife(2012);
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(l.amount(P(2010, k)), M(27.77)) << k;
-  for (int k = 4; k <= 12; ++k) EXPECT_EQ(l.amount(P(2010, k)), M(27.78)) << k;
-  EXPECT_EQ(l.yearTotal(2010), M(333.33));
-  EXPECT_EQ(l.yearTotal(2011), M(333.33));
-  EXPECT_EQ(l.yearTotal(2012), M(333.34));  // the end period takes what remains
+  for (int k = 1; k <= 2; ++k) EXPECT_EQ(l.amount(P(2010, k)), M(27.77)) << k;
+  for (int k = 3; k <= 12; ++k) EXPECT_EQ(l.amount(P(2010, k)), M(27.78)) << k;
+  EXPECT_EQ(l.yearTotal(2010), M(333.34));
+  EXPECT_EQ(l.yearTotal(2011), M(333.34));
+  EXPECT_EQ(l.yearTotal(2012), M(333.32));  // the end period takes what remains
+  EXPECT_EQ(l.amount("201212"), M(27.76));
   EXPECT_EQ(l.total(), M(1000));
+}
+
+TEST(PostYear, TheCentCountIsTruncated) {
+  // 7 % of 999.99 is 69.9993 a year, 5.833275 a month: twelve periods of 5.83 are 3.93
+  // cents short, and three cents are put back.
+  for (const char* convention : {"P", "F"}) {
+    Ledger l(makeAsset("SLP", 7, convention, "201001", 999.99));
+    l.post("201012");
+    EXPECT_EQ(l.yearTotal(2010), M(69.99)) << convention;
+    for (int k = 1; k <= 9; ++k) EXPECT_EQ(l.amount(P(2010, k)), M(5.83)) << convention << k;
+    for (int k = 10; k <= 12; ++k) EXPECT_EQ(l.amount(P(2010, k)), M(5.84)) << convention << k;
+  }
 }
 
 TEST(PostYear, CentsTakenOffSkipAStartPeriodThatKeepsItsFirstPeriodAmount) {

@@ -169,6 +169,32 @@ TEST_P(AllowanceTest, ScreenSaveBringsTheYearForward) {
   EXPECT_TRUE(prompter.saidText(texts::kMaxAmount));
 }
 
+TEST_P(AllowanceTest, ScreenSaveWithoutLastYearsRowCountsEveryYearOfTheClaim) {
+  CapitalAllowanceScreen screen(*reg);
+  struct Year {
+    const char* period;
+    double accumulated;
+  };
+  for (const Year& y : std::vector<Year>{{"201106", 2600},
+                                         {"201206", 4400},
+                                         {"201306", 6200},
+                                         {"201406", 8000},
+                                         {"201506", 8000}}) {  // never above the maximum
+    period(y.period);
+    edit("FA0001", {});
+    const std::string year = std::string(y.period).substr(0, 4);
+    const db::Record registers = row(year);
+    store().removeWhere("CAP_ALLW", {db::eq("PERIOD", std::to_string(std::stoi(year) - 1))});
+    const auto v = screen.save(AssetKey::live("FA0001"));
+    const Money accumulated = v.row->money("CA_ACC_ALLOWANCE");
+    EXPECT_EQ(accumulated, M(y.accumulated)) << y.period;
+    // The screen and the register keep one figure, so the row's total still adds up.
+    EXPECT_EQ(accumulated, registers.money("CA_ACC_ALLOWANCE")) << y.period;
+    EXPECT_EQ(v.row->money("CA_TOTAL_CAPALLW"), accumulated + v.row->money("CA_ANNUAL_ALW"))
+        << y.period;
+  }
+}
+
 TEST_P(AllowanceTest, VisibilityFollowsTheClaim) {
   CapitalAllowanceScreen screen(*reg);
   struct Case {

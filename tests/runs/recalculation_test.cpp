@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
+#include "core/period.h"
 #include "periods/calendar.h"
 #include "runs/revaluation.h"
 #include "runs/texts.h"
@@ -252,6 +256,40 @@ TEST_P(RecalculationTest, AHandSetChargeSurvivesTheRecalculation) {
   EXPECT_EQ(asset("FA1").money("_YTDDEP"), M(900));
   EXPECT_EQ(refusal([&] { setManualAmount(*assets, key("FA1"), "201206", M(1)); }),
             "Asset FA1 has no depreciation for period 201206.");
+}
+
+// Generated assets starting in the working year, mostly prorated: the save that makes
+// them, the recalculation run, a plain edit and F12 must all post the same rows.
+TEST_P(RecalculationTest, OneScheduleWhicheverRoadSavedIt) {
+  std::mt19937 rng(14);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char* methods[] = {"SLY", "SLP", "SLM"};
+  std::map<std::string, Strings> saved;
+  for (int n = 1; n <= 36; ++n) {
+    const std::string no = "G" + std::to_string(n);
+    const char* method = methods[pick(0, 2)];
+    const double factor = method[2] == 'Y'   ? pick(2, 10)
+                          : method[2] == 'P' ? pick(5, 40)
+                                             : pick(12, 120);
+    const char* convention = method[2] != 'M' && n % 4 == 0 ? "F" : "P";
+    add(no, method, factor, pick(10000, 100000000) / 100.0, period::make(2010, pick(1, 12)),
+        convention);
+    saved[no] = charges(no, "2010");
+  }
+  auto same = [&](const char* road) {
+    for (const auto& [no, rows] : saved) EXPECT_EQ(charges(no, "2010"), rows) << road << " " << no;
+  };
+  run("201012", false);
+  same("recalculation");
+  for (const auto& [no, rows] : saved) assets->recompute(key(no), false);
+  same("edit");
+  for (const auto& [no, rows] : saved) {
+    prompter.answers = {true, true};  // recalculate, and update the first-period amount
+    ASSERT_TRUE(assets->recalculate(key(no))) << no;
+  }
+  same("F12");
+  run("201012", false);
+  same("recalculation after F12");
 }
 
 ASSET8_ON_BOTH_BACKENDS(RecalculationTest);
