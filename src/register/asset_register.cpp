@@ -368,6 +368,8 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   const std::string workingPeriod = session_.period();
   const std::string workingYear = session_.year();
   SaveResult result;
+  // Values no asset can have are refused before anything is asked.
+  checkLimits(edit);
 
   // 1. The first-period amount of a rebuild from the start year.
   if (edit.recalculate && options.caller != SaveCaller::Import && !edit.inserting) {
