@@ -11,6 +11,13 @@ class BusinessError : public std::runtime_error {
   explicit BusinessError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// An amount computed by the system would not fit in the money type: a sum or product of
+// amounts far outside anything a register holds.
+class AmountOverflow : public BusinessError {
+ public:
+  AmountOverflow() : BusinessError("The amount is too large to compute.") {}
+};
+
 // The store failed. what() carries the engine's own message.
 class StoreError : public std::runtime_error {
  public:

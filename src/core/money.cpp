@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/error.h"
+
 namespace asset8 {
 
 namespace {
@@ -35,6 +37,10 @@ std::int64_t toTenThousandths(double x) {
 }
 
 std::int64_t roundHalfEven(double x) {
+  // 2^63 is the first double past the 64-bit range; converting it, an infinity or a NaN
+  // would give a meaningless count.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!(x > -kLimit && x < kLimit)) throw AmountOverflow();
   // nearbyint follows the current rounding mode, which is round-to-nearest-even unless
   // somebody changed it; be explicit so a stray fesetround cannot move a cent.
   const int saved = std::fegetround();
@@ -42,6 +48,10 @@ std::int64_t roundHalfEven(double x) {
   const double r = std::nearbyint(x);
   if (saved != FE_TONEAREST) std::fesetround(saved);
   return static_cast<std::int64_t>(r);
+}
+
+void Money::overflow() {
+  throw AmountOverflow();
 }
 
 std::optional<Money> Money::parse(std::string_view text) {
@@ -53,31 +63,46 @@ std::optional<Money> Money::parse(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  std::int64_t whole = 0;
-  std::int64_t frac = 0;
-  int fracDigits = 0;
-  bool seenDigit = false;
-  bool inFraction = false;
-  for (char c : text) {
-    if (c == ',' && !inFraction) continue;
-    if (c == '.' && !inFraction) {
-      inFraction = true;
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (fraction.size() > 4) return std::nullopt;
+
+  // The whole part: digits, with commas allowed only as thousands separators, so that
+  // "1,5" is not read as 15 nor "1,2,3.4" as 123.4.
+  std::int64_t units = 0;
+  int digitsInGroup = 0;
+  bool grouped = false;
+  for (char c : whole) {
+    if (c == ',') {
+      if (digitsInGroup == 0 || (grouped && digitsInGroup != 3) || digitsInGroup > 3)
+        return std::nullopt;
+      grouped = true;
+      digitsInGroup = 0;
       continue;
     }
     if (c < '0' || c > '9') return std::nullopt;
-    seenDigit = true;
-    if (inFraction) {
-      if (++fracDigits > 4) return std::nullopt;
-      frac = frac * 10 + (c - '0');
-    } else {
-      if (whole > (INT64_MAX / kScale - 9) / 10) return std::nullopt;
-      whole = whole * 10 + (c - '0');
-    }
+    ++digitsInGroup;
+    // Past the range long before 64 bits: no overflow while reading.
+    units = units * 10 + (c - '0');
+    if (units > kMaxUnits / kScale) return std::nullopt;
   }
-  if (!seenDigit) return std::nullopt;
-  for (int i = fracDigits; i < 4; ++i) frac *= 10;
-  const std::int64_t units = whole * kScale + frac;
+  if (grouped && digitsInGroup != 3) return std::nullopt;
+  units *= kScale;
+  std::int64_t scale = kScale;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') return std::nullopt;
+    scale /= 10;
+    units += (c - '0') * scale;
+  }
   return fromUnits(negative ? -units : units);
+}
+
+std::string Money::rangeText() {
+  const Money top = fromUnits(kMaxUnits);
+  return (-top).toString(4, true) + " to " + top.toString(4, true);
 }
 
 std::string Money::toString(int decimals, bool thousands) const {

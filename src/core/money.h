@@ -19,13 +19,20 @@ double truncate(double x);
 // Round half to even at the fourth decimal: the conversion of a double into money.
 std::int64_t toTenThousandths(double x);
 
-// Round a double to the nearest integer, halves to even.
+// Round a double to the nearest integer, halves to even. A value that is not a number,
+// or too large for 64 bits, throws AmountOverflow.
 std::int64_t roundHalfEven(double x);
 
-// A currency amount: an exact count of ten-thousandths.
+// A currency amount: an exact count of ten-thousandths. Arithmetic that would leave
+// 64 bits throws AmountOverflow instead of wrapping.
 class Money {
  public:
   static constexpr std::int64_t kScale = 10000;
+  // The largest amount the system takes in, either sign: 999 999 999 999.9999. Some nine
+  // hundred such amounts still add up within 64 bits, and their products with the
+  // factors, rates and quantities of the system stay within it; whatever goes past it
+  // throws.
+  static constexpr std::int64_t kMaxUnits = 9'999'999'999'999'999;
 
   constexpr Money() = default;
   static constexpr Money fromUnits(std::int64_t tenThousandths) {
@@ -34,22 +41,40 @@ class Money {
     return m;
   }
   static Money fromDouble(double value) { return fromUnits(toTenThousandths(value)); }
-  static constexpr Money fromCents(std::int64_t cents) { return fromUnits(cents * 100); }
-  // Reads "1234.5", "-0.0001", "1,234.56"; nullopt on anything else or on more than
-  // four decimals.
+  static constexpr Money fromCents(std::int64_t cents) {
+    std::int64_t units = 0;
+    if (__builtin_mul_overflow(cents, std::int64_t{100}, &units)) overflow();
+    return fromUnits(units);
+  }
+  // Reads an amount as it is typed or imported: "1234.5", "-0.0001", "+7", "1,234.56"
+  // (commas only between groups of three digits). nullopt on anything else: more than
+  // four decimals, misplaced commas ("1,5", "1,2,3.4"), exponents, "inf", "nan", or an
+  // amount outside the range.
   static std::optional<Money> parse(std::string_view text);
+  // Whether the amount lies within the range the system takes in.
+  constexpr bool inRange() const { return units_ >= -kMaxUnits && units_ <= kMaxUnits; }
+  // The range in the user's words: "-999,999,999,999.9999 to 999,999,999,999.9999".
+  static std::string rangeText();
 
   constexpr std::int64_t units() const { return units_; }
   double toDouble() const { return static_cast<double>(units_) / kScale; }
   constexpr bool isZero() const { return units_ == 0; }
 
-  constexpr Money operator-() const { return fromUnits(-units_); }
+  constexpr Money operator-() const {
+    std::int64_t units = 0;
+    if (__builtin_sub_overflow(std::int64_t{0}, units_, &units)) overflow();
+    return fromUnits(units);
+  }
   constexpr Money& operator+=(Money o) {
-    units_ += o.units_;
+    std::int64_t units = 0;
+    if (__builtin_add_overflow(units_, o.units_, &units)) overflow();
+    units_ = units;
     return *this;
   }
   constexpr Money& operator-=(Money o) {
-    units_ -= o.units_;
+    std::int64_t units = 0;
+    if (__builtin_sub_overflow(units_, o.units_, &units)) overflow();
+    units_ = units;
     return *this;
   }
   friend constexpr Money operator+(Money a, Money b) { return a += b; }
@@ -70,6 +95,7 @@ class Money {
   std::string toString(int decimals = 2, bool thousands = false) const;
 
  private:
+  [[noreturn]] static void overflow();
   double scaled() const { return static_cast<double>(units_); }
   std::int64_t units_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "core/error.h"
+
 namespace asset8::db {
 
 namespace {
@@ -66,7 +68,12 @@ double Value::toDouble() const {
 Money Value::toMoney() const {
   return std::visit(Overloaded{
                         [](std::monostate) { return Money(); },
-                        [](std::int64_t v) { return Money::fromUnits(v * Money::kScale); },
+                        [](std::int64_t v) {
+                          std::int64_t units = 0;
+                          if (__builtin_mul_overflow(v, Money::kScale, &units))
+                            throw AmountOverflow();
+                          return Money::fromUnits(units);
+                        },
                         [](double v) { return Money::fromDouble(v); },
                         [](const std::string& v) { return Money::parse(v).value_or(Money()); },
                         [](Money v) { return v; },

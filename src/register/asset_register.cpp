@@ -384,6 +384,8 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   // A disposed record is saved for its other fields and its snapshot; its figures, its
   // schedule and its allowance row are the disposal's.
   const bool disposedRecord = !edit.inserting && trimmedField(a, "ASSET_FLAG") == "D";
+  // Values no asset can have are refused before anything is asked.
+  checkLimits(edit);
 
   // 1. The first-period amount of a rebuild from the start year.
   if (edit.recalculate && options.caller != SaveCaller::Import && !edit.inserting &&

@@ -50,6 +50,24 @@ std::vector<Tab> tabsOf(std::string_view field);
 // through the disposal (undisposed first), never through the register.
 bool isDisposalFigure(std::string_view field);
 
+// What an asset can hold. A value outside these limits is refused when it is keyed,
+// imported or saved; figures already stored are left as they are until they are changed.
+namespace limits {
+// Dates of an asset (purchase, order, invoice, revaluation) and the years of its periods.
+// A date of 1901 may fall in a financial year that began in 1900, and a start period may
+// be the one after the purchase date's.
+inline constexpr int kFirstDateYear = 1901;
+inline constexpr int kLastDateYear = 2099;
+inline constexpr int kFirstPeriodYear = 1900;
+inline constexpr int kLastPeriodYear = 2100;
+// DEP_FACTOR: years of life (SLY, SLN), a yearly percentage (SLP) or months of life
+// (SLM, SNM and the rest). 0 is kept: the save warns that the factor is missing.
+inline constexpr double kMaxYears = 100;
+inline constexpr double kMaxPercent = 100;
+inline constexpr double kMaxMonths = 1200;
+inline constexpr double kMaxQuantity = 999'999'999;
+}  // namespace limits
+
 // Who runs a save: the register itself (the user is asked), or a run that drives it.
 enum class SaveCaller {
   Register,
@@ -136,6 +154,19 @@ class AssetRegister {
   // Keys one field of the asset and runs the field's rule. The text of a value is read by
   // the field's type. Refusals throw BusinessError with the register's text.
   void set(AssetEdit& edit, std::string_view field, const db::Value& value);
+  // The refusal of a value no asset can have (the limits above), nullopt when the value
+  // of `field` in the row is acceptable. `whole`: with the fields it is measured against
+  // (the method of a factor, the cost of a residual); otherwise only what the field can
+  // hold by itself, as it is keyed.
+  static std::optional<std::string> limitRefusal(const db::Record& asset, std::string_view field,
+                                                 bool whole);
+  // A code keyed or imported into a coded field (category, location, currency, GL
+  // account ...): a code not in its list is added when the user may write codes and
+  // refused with "Code Write Access Denied!" otherwise. Other fields pass.
+  void checkCodedField(std::string_view field, std::string_view code);
+  // A new asset's start period, and the start of its capital allowance, from its
+  // purchase date, as when the purchase date is keyed.
+  void startFromPurchaseDate(AssetEdit& edit) const;
   // The copy button: every stored field of another asset, except its key, into the new
   // row.
   void copyFields(AssetEdit& edit, std::string_view fromAssetNo) const;
@@ -197,6 +228,8 @@ class AssetRegister {
   void postRow(db::Record& asset, PostState& state);
   void applyField(AssetEdit& edit, const std::string& field, const db::Value& value);
   void checkCode(std::string_view category, std::string_view code);
+  // Every limit of the fields a save changes (all of them for a new asset).
+  void checkLimits(const AssetEdit& edit) const;
   void applyGroup(AssetEdit& edit, const std::string& group);
   void applyCategory(AssetEdit& edit);
   void applyAllowanceDefaults(db::Record& row) const;

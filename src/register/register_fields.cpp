@@ -1,6 +1,8 @@
 // The register's field rules: the defaults of a new asset, what keying a field sets off,
 // the copy of another asset's fields and the exchange rate of the alternate currency.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -48,7 +50,128 @@ bool followsMovements(std::string_view field) {
   return field == "LOCATION" || field == "DEPT" || field == "COUNTRY";
 }
 
+// A period the register can start an asset in: six digits, period 01 to 12, a year within
+// the limits.
+bool validPeriod(std::string_view p) {
+  if (!period::isWellFormed(p)) return false;
+  const int year = period::yearOf(p), number = period::numberOf(p);
+  return number >= 1 && number <= 12 && year >= limits::kFirstPeriodYear &&
+         year <= limits::kLastPeriodYear;
+}
+
+std::string number(double d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.15g", d);
+  return buf;
+}
+
+// The dates of an asset that the user keys, with whether the asset must have one.
+const std::vector<std::pair<std::string_view, bool>>& assetDates() {
+  static const std::vector<std::pair<std::string_view, bool>> dates{{"PURCHASE_DATE", true},
+                                                                    {"PO_DATE", false},
+                                                                    {"INVOICE_DATE", false},
+                                                                    {"STD_REVALUE_DATE", false}};
+  return dates;
+}
+
+// The limit of DEP_FACTOR under a method, and the unit it is counted in.
+std::pair<double, std::string_view> factorLimit(std::string_view method) {
+  if (method == "SLY" || method == "SLN") return {limits::kMaxYears, " years"};
+  if (method == "SLP") return {limits::kMaxPercent, " %"};
+  return {limits::kMaxMonths, " months"};
+}
+
 }  // namespace
+
+std::optional<std::string> AssetRegister::limitRefusal(const db::Record& a, std::string_view field,
+                                                       bool whole) {
+  const std::string name(field);
+  const std::string method = trimmedField(a, "STD_METHOD");
+  if (name == "START_DEPR") {
+    if (!validPeriod(text::trim(a.str(name)))) return std::string(texts::kInvalidStartPeriod);
+    return std::nullopt;
+  }
+  for (const auto& [dateField, required] : assetDates()) {
+    if (name != dateField) continue;
+    // The zero date is how an empty date is stored.
+    const bool empty = a.isNull(name) || a.date(name) == Date::zero();
+    if (empty && !required) return std::nullopt;
+    const int year = empty ? 0 : a.date(name).year();
+    if (year < limits::kFirstDateYear || year > limits::kLastDateYear)
+      return name + " must be a date from " + std::to_string(limits::kFirstDateYear) +
+             "-01-01 to " + std::to_string(limits::kLastDateYear) + "-12-31.";
+    return std::nullopt;
+  }
+  if (name == "QUANTITY") {
+    const double q = a.dbl(name);
+    if (!(q > 0 && q <= limits::kMaxQuantity))
+      return name + " must be more than 0 and at most " + number(limits::kMaxQuantity) + ".";
+    return std::nullopt;
+  }
+  if (name == "PURCHASE_COST" || name == "INSTALL_COST") {
+    if (a.money(name) < Money()) return name + " cannot be negative.";
+    return std::nullopt;
+  }
+  if (name == "RESIDUAL") {
+    const Money residual = a.money(name);
+    if (residual < Money()) return name + " cannot be negative.";
+    // A non-capitalised asset is not depreciated towards its residual.
+    if (!whole || method == "NC") return std::nullopt;
+    const Money cost = a.money("PURCHASE_COST") + a.money("INSTALL_COST");
+    if (residual > cost)
+      return name + " " + residual.toString(2) + " cannot be more than the total cost " +
+             cost.toString(2) + ".";
+    return std::nullopt;
+  }
+  if (name == "DEP_FACTOR") {
+    const double f = a.dbl(name);
+    // Non-capitalised assets keep no factor: the save sets it to 0.
+    if (whole && method == "NC") return std::nullopt;
+    // As it is keyed the method may still change: only what no method allows is refused
+    // then, though in the words of the method the asset has.
+    const auto [limit, unit] = factorLimit(method);
+    if (f >= 0 && f <= (whole ? limit : limits::kMaxMonths)) return std::nullopt;
+    std::string text = name + " must be from 0 to " + number(limit) + std::string(unit);
+    if (!method.empty()) text += " for " + method;
+    return text + ".";
+  }
+  return std::nullopt;
+}
+
+void AssetRegister::checkLimits(const AssetEdit& edit) const {
+  const db::Record& a = edit.row;
+  auto changed = [&](std::string_view f) {
+    return edit.inserting || !edit.stored || !(edit.stored->get(f) == a.get(f));
+  };
+  // Each field with the fields its limit is measured against.
+  static const std::vector<std::vector<std::string_view>> checks{
+      {"PURCHASE_DATE"},
+      {"START_DEPR"},
+      {"PO_DATE"},
+      {"INVOICE_DATE"},
+      {"STD_REVALUE_DATE"},
+      {"QUANTITY"},
+      {"PURCHASE_COST"},
+      {"INSTALL_COST"},
+      {"RESIDUAL", "PURCHASE_COST", "INSTALL_COST", "STD_METHOD"},
+      {"DEP_FACTOR", "STD_METHOD"}};
+  for (const auto& fields : checks) {
+    if (std::none_of(fields.begin(), fields.end(), changed)) continue;
+    if (auto refusal = limitRefusal(a, fields.front(), true)) throw BusinessError(*refusal);
+  }
+}
+
+void AssetRegister::checkCodedField(std::string_view field, std::string_view code) {
+  auto c = codedFields().find(field);
+  if (c == codedFields().end() || code.empty()) return;
+  checkCode(c->second, code);
+}
+
+void AssetRegister::startFromPurchaseDate(AssetEdit& edit) const {
+  db::Record& a = edit.row;
+  a.set("START_DEPR", startPeriod(a.date("PURCHASE_DATE"), "DEF_DEPR_PERIOD_OPT"));
+  a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
+}
 
 AssetEdit AssetRegister::startNew() const {
   requireAssetWritable();
@@ -142,13 +265,18 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
   if (field == "CA_INITIAL_PERCENT" && trimmedField(a, "CA_METHOD") == "F" &&
       !value.toMoney().isZero())
     throw std::invalid_argument("CA_INITIAL_PERCENT is not used with the Full Amount method");
-  if (auto c = codedFields().find(field);
-      c != codedFields().end() && !v.empty() && field != "GROUP_CODE")
-    checkCode(c->second, v);
-
   // Numbers and codes are kept without the blanks around them.
   const bool code = field == "ASSET_NO" || field == "GROUP_CODE" || codedFields().count(field) > 0;
-  a.set(field, code ? db::Value(v) : value);
+  const db::Value taken = code ? db::Value(v) : value;
+  {
+    // What the field can hold by itself is refused as it is keyed; what it is measured
+    // against other fields waits for the save, when they are all keyed.
+    db::Record probe = a;
+    probe.set(field, taken);
+    if (auto refusal = limitRefusal(probe, field, false)) throw BusinessError(*refusal);
+  }
+  checkCodedField(field, v);
+  a.set(field, taken);
 
   // What the value sets off.
   if (field == "GROUP_CODE") {
@@ -161,10 +289,7 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
       a.set("STD_METHOD", "SLY");
     }
   } else if (field == "PURCHASE_DATE") {
-    if (edit.inserting) {
-      a.set("START_DEPR", startPeriod(a.date("PURCHASE_DATE"), "DEF_DEPR_PERIOD_OPT"));
-      a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
-    }
+    if (edit.inserting) startFromPurchaseDate(edit);
   } else if (field == "STD_REVALUE_DATE") {
     if (!a.isNull("STD_REVALUE_DATE"))
       a.set("START_REV_DEP", startPeriod(a.date("STD_REVALUE_DATE"), "DEF_REV_PERIOD_OPT"));

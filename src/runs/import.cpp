@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -121,6 +122,23 @@ std::string rowText(std::int64_t r) {
   return "Row " + std::to_string(r) + " of the source";
 }
 
+// The fields of a disposal, which only the disposal writes.
+bool disposalField(std::string_view field) {
+  return field == "DISPOSE_DATE" || field == "DISPOSE_PERIOD" || field == "DISPOSE_TYPE" ||
+         field == "DISP_DATE" || field == "DISP_NBV";
+}
+
+// Whether an imported value says the asset is disposed: a disposal field that is filled
+// (the zero date and a zero amount are empty), or the disposed flag.
+bool disposes(std::string_view field, const db::Value& v) {
+  if (v.isNull()) return false;
+  if (field == "ASSET_FLAG") return text::trim(v.toString()) == "D";
+  if (!disposalField(field)) return false;
+  if (v.is<Date>()) return !(v.toDate() == Date::zero());
+  if (v.is<Money>()) return !v.toMoney().isZero();
+  return !text::trim(v.toString()).empty();
+}
+
 }  // namespace
 
 std::unique_ptr<ImportSource> openCsvSource(const std::filesystem::path& file) {
@@ -202,11 +220,23 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
   // The import goes on after as many source rows as the register holds, so that a run
   // that stopped can be started again on the same source.
   ImportResult result;
-  result.firstRow =
-      session.store().count("ASSET", {{"ASSET_NO", db::Condition::Op::Ne, db::Value("")}}) + 1;
-  const std::int64_t limit = options.limit == 0 ? source.rowCount() : options.limit;
-  const std::int64_t last = result.firstRow + limit - 1;
-  const std::int64_t end = std::min(last, source.rowCount());
+  const std::int64_t held =
+      session.store().count("ASSET", {{"ASSET_NO", db::Condition::Op::Ne, db::Value("")}});
+  result.firstRow = held + 1;
+  result.skipped = std::min(held, source.rowCount());
+  if (result.skipped > 0)
+    prompter.message("The first " + std::to_string(result.skipped) + " rows of " + source.name() +
+                         " are skipped: the register already holds " + std::to_string(held) +
+                         " assets, and an import goes on after as many rows as the register "
+                         "holds.",
+                     MessageKind::Information);
+  // A limit beyond the source is the whole source; it must not be added to the first
+  // row, where a count too large to add would end the run before it began.
+  const std::int64_t limit =
+      options.limit == 0 ? source.rowCount() : std::min(options.limit, source.rowCount());
+  const std::int64_t end = std::min(result.firstRow + limit - 1, source.rowCount());
+  bool startGiven = false;
+  for (const db::FieldDef* f : targets) startGiven = startGiven || (f && f->name == "START_DEPR");
 
   progress.start(static_cast<long>(std::max<std::int64_t>(0, end - result.firstRow + 1)), {});
   struct Finish {
@@ -227,19 +257,37 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
   for (std::int64_t r = result.firstRow; r <= end; ++r) {
     const std::vector<db::Value>& values = source.row(r);
     reg::AssetEdit edit = assets.startNew();
+    auto refuse = [&](size_t i, const std::string& why) {
+      if (keep(batches.commit()))
+        result.error = rowText(r) + ", field " + source.fields()[i] + ": " + why;
+      return result;
+    };
     for (size_t i = 0; i < targets.size(); ++i) {
       if (!targets[i]) continue;
       try {
-        edit.row.set(targets[i]->name, setup::fieldValue(*targets[i], values[i]));
+        const db::Value v = setup::fieldValue(*targets[i], values[i]);
+        if (disposes(targets[i]->name, v)) return refuse(i, std::string(texts::kImportDisposal));
+        edit.row.set(targets[i]->name, v);
       } catch (const std::exception& e) {
-        if (keep(batches.commit()))
-          result.error = rowText(r) + ", field " + source.fields()[i] + ": " + e.what();
-        return result;
+        return refuse(i, e.what());
       }
     }
+    // Without a start period of its own the asset starts where one keyed in with that
+    // purchase date starts (a purchase date the register refuses is told by the save).
+    if ((!startGiven || text::trim(edit.row.str("START_DEPR")).empty()) &&
+        !reg::AssetRegister::limitRefusal(edit.row, "PURCHASE_DATE", false))
+      assets.startFromPurchaseDate(edit);
     edit.recalculate = options.history;
     progress.step(edit.row.str("ASSET_NO"));
     batches.open();
+    for (size_t i = 0; i < targets.size(); ++i) {
+      if (!targets[i]) continue;
+      try {
+        assets.checkCodedField(targets[i]->name, text::trim(edit.row.str(targets[i]->name)));
+      } catch (const std::exception& e) {
+        return refuse(i, e.what());
+      }
+    }
     reg::SaveResult saved;
     try {
       saved = assets.save(edit, {reg::SaveCaller::Import});

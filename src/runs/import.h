@@ -44,7 +44,7 @@ std::unique_ptr<ImportSource> openImportSource(const std::filesystem::path& file
                                                const std::string& table = {});
 
 struct ImportOptions {
-  // At most this many rows (0: to the end of the source).
+  // At most this many rows (0, or more than the source holds: to the end of the source).
   std::int64_t limit = 0;
   // "Recalculate Accm.Depr ?" for every imported asset.
   bool history = false;
@@ -53,6 +53,8 @@ struct ImportOptions {
 struct ImportResult {
   // The first source row taken: one after as many rows as the register holds.
   std::int64_t firstRow = 0;
+  // The source rows passed over for that reason (told to the user when there are any).
+  std::int64_t skipped = 0;
   std::int64_t imported = 0;
   // The failure that ended the run, naming the row (and the field when a value did not
   // convert); the assets imported before it stay.
@@ -60,7 +62,10 @@ struct ImportResult {
   bool ok() const { return !error; }
 };
 
-// Runs the import. Questions the save would ask are not asked.
+// Runs the import. Questions the save would ask are not asked. Each row is taken as an
+// asset keyed in: the values read strictly by their field's type, the codes checked as the
+// register checks them, the start period from the purchase date unless the source gives
+// one, and nothing of a disposal.
 ImportResult runImport(app::Session& session, Prompter& prompter, Progress& progress,
                        const ImportSource& source, const ImportOptions& options);
 

@@ -31,6 +31,8 @@ inline constexpr std::string_view kNumberOfRecordsPrompt =
 inline constexpr std::string_view kImportQuestion = "Import Data From c:?";
 inline constexpr std::string_view kImportHistoryQuestion =
     "Recalculate the Accumulated Depreciation ?";
+inline constexpr std::string_view kImportDisposal =
+    "an asset is disposed through Dispose Assets, not by import";
 
 // Opening adjustment ("Adjustment").
 inline constexpr std::string_view kNoAccDeprRow = "System unable to locate Acc Depreciation table!";

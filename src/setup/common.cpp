@@ -1,6 +1,8 @@
 #include "setup/common.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -19,20 +21,40 @@ std::invalid_argument badValue(const db::FieldDef& field, const std::string& tex
   return std::invalid_argument(field.name + "=" + text + ": expected " + std::string(expected));
 }
 
+std::string amountExpected() {
+  return "an amount with up to four decimals, from " + Money::rangeText();
+}
+
+// The shortest text that reads back as the same double: 0.1 is "0.1", not
+// "0.10000000000000001", so that a number handed over as a double is judged by the
+// digits it was written with.
+std::string numberText(double d) {
+  char buf[64];
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
+    if (std::strtod(buf, nullptr) == d) break;
+  }
+  return buf;
+}
+
 db::Value readText(const db::FieldDef& field, const std::string& given) {
   const std::string t = text::trim(given);
   if (t.empty()) return db::Value();
   switch (field.type) {
     case db::FieldType::Money: {
       auto m = Money::parse(t);
-      if (!m) throw badValue(field, given, "an amount with up to four decimals");
+      if (!m) throw badValue(field, given, amountExpected());
       return db::Value(*m);
     }
     case db::FieldType::Double: {
       errno = 0;
       char* end = nullptr;
       const double d = std::strtod(t.c_str(), &end);
-      if (errno != 0 || end != t.c_str() + t.size()) throw badValue(field, given, "a number");
+      // strtod also reads "inf", "nan" and hexadecimal; none of them is a factor, a
+      // quantity or a rate.
+      const bool plain = t.find_first_of("xXnNiI") == std::string::npos;
+      if (errno != 0 || end != t.c_str() + t.size() || !plain || !std::isfinite(d))
+        throw badValue(field, given, "a number");
       return db::Value(d);
     }
     case db::FieldType::Integer:
@@ -92,6 +114,9 @@ Changes parseAssignments(const db::TableDef& table, const std::vector<std::strin
 
 db::Value fieldValue(const db::FieldDef& field, const db::Value& given) {
   if (given.isNull()) return given;
+  // Binary data is a value only of a picture or a template.
+  if (given.is<db::Blob>() && field.type != db::FieldType::Blob)
+    throw badValue(field, "(binary data)", "a value, not binary data");
   if (field.type == db::FieldType::Char || field.type == db::FieldType::Memo) {
     // Blanks at the end are never kept; a text that still does not fit is refused.
     std::string s = text::trimRight(given.toString());
@@ -101,8 +126,15 @@ db::Value fieldValue(const db::FieldDef& field, const db::Value& given) {
     return db::Value(std::move(s));
   }
   if (given.is<std::string>()) return readText(field, given.toString());
+  // A number handed over as such (a typed column of an imported table) is read by the
+  // same rules as its text: no infinities, no amounts out of range, no fraction in a
+  // whole number, no day count for a date.
+  if (given.is<double>()) return readText(field, numberText(given.toDouble()));
+  if (given.is<std::int64_t>() && field.type != db::FieldType::Logical)
+    return readText(field, given.toString());
   switch (field.type) {
     case db::FieldType::Money:
+      if (!given.toMoney().inRange()) throw badValue(field, given.toString(), amountExpected());
       return db::Value(given.toMoney());
     case db::FieldType::Double:
       return db::Value(given.toDouble());

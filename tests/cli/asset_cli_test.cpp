@@ -157,5 +157,74 @@ TEST_F(AssetCliTest, QuestionsRefusalsAndTheOtherCommands) {
   EXPECT_EQ(r.err, "Asset FA0002 not found\n");
 }
 
+// Values no asset can have are refused with a message naming the field, on add and on
+// edit, and nothing is written.
+TEST_F(AssetCliTest, ValuesOutOfTheirLimitsAreRefused) {
+  const std::vector<std::string> good{"ASSET_NO=BAD",         "PURCHASE_DATE=2010-04-01",
+                                      "STD_METHOD=SLY",       "DEP_FACTOR=5",
+                                      "STD_ISPRORATE_FULL=P", "PURCHASE_COST=6000"};
+  const std::string amount =
+      ": expected an amount with up to four decimals, from "
+      "-999,999,999,999.9999 to 999,999,999,999.9999";
+  const std::string period = "Invalid Start Depreciation Period.";
+  const std::string date = "PURCHASE_DATE must be a date from 1901-01-01 to 2099-12-31.";
+  const std::string quantity = "QUANTITY must be more than 0 and at most 999999999.";
+  const std::string factor = "DEP_FACTOR must be from 0 to 100 years for SLY.";
+  const struct Case {
+    std::string pair;
+    std::string message;
+  } cases[] = {
+      {"PURCHASE_COST=1e15", "PURCHASE_COST=1e15" + amount},
+      {"PURCHASE_COST=1000000000000", "PURCHASE_COST=1000000000000" + amount},
+      {"PURCHASE_COST=1,5", "PURCHASE_COST=1,5" + amount},
+      {"INSTALL_COST=1,2,3.4", "INSTALL_COST=1,2,3.4" + amount},
+      {"PURCHASE_COST=12.34567", "PURCHASE_COST=12.34567" + amount},
+      {"PURCHASE_COST=-5", "PURCHASE_COST cannot be negative."},
+      {"DEP_FACTOR=inf", "DEP_FACTOR=inf: expected a number"},
+      {"DEP_FACTOR=nan", "DEP_FACTOR=nan: expected a number"},
+      {"DEP_FACTOR=-5", factor},
+      {"DEP_FACTOR=1e9", factor},
+      {"DEP_FACTOR=101", factor},
+      {"QUANTITY=0", quantity},
+      {"QUANTITY=-1", quantity},
+      {"QUANTITY=nan", "QUANTITY=nan: expected a number"},
+      {"RESIDUAL=6000.01", "RESIDUAL 6000.01 cannot be more than the total cost 6000.00."},
+      {"RESIDUAL=-1", "RESIDUAL cannot be negative."},
+      {"PURCHASE_DATE=0001-01-01", date},
+      {"START_DEPR=2010", period},
+      {"START_DEPR=-20101", period},
+      {"START_DEPR=201013", period},
+      {"START_DEPR=201000", period},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"asset", "add"};
+    args.insert(args.end(), good.begin(), good.end());
+    args.push_back(c.pair);
+    const auto r = in("201012", args);
+    EXPECT_NE(r.code, 0) << c.pair;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message) << c.pair;
+  }
+  EXPECT_EQ(value("SELECT COUNT(*) FROM ASSET"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM DEPR"), "0");
+
+  // The same values on a stored asset; it keeps what it had.
+  std::vector<std::string> args{"asset", "add"};
+  args.insert(args.end(), good.begin(), good.end());
+  ASSERT_EQ(in("201012", args).code, 0);
+  for (const Case& c : cases) {
+    const auto r = in("201012", {"asset", "edit", "BAD", c.pair});
+    EXPECT_NE(r.code, 0) << c.pair;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message) << c.pair;
+  }
+  EXPECT_EQ(value("SELECT PURCHASE_COST FROM ASSET"), "6000.0000");
+  EXPECT_EQ(value("SELECT START_DEPR FROM ASSET"), "201004");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM ASSET WHERE DEP_FACTOR = 5 AND QUANTITY = 1"), "1");
+  // What the limits allow goes through.
+  EXPECT_EQ(in("201012", {"asset", "edit", "BAD", "PURCHASE_COST=999,999,999,999.9999",
+                          "RESIDUAL=6000", "--no"})
+                .code,
+            0);
+}
+
 }  // namespace
 }  // namespace asset8

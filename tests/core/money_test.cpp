@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+
+#include "core/error.h"
 
 namespace asset8 {
 namespace {
@@ -50,6 +53,67 @@ TEST(Money, ParseAndFormat) {
   EXPECT_EQ(Money::fromUnits(-50).toString(), "-0.01");
   EXPECT_EQ(Money::fromUnits(1).toString(4), "0.0001");
   EXPECT_EQ(Money::fromUnits(123456789012).toString(2, true), "12,345,678.90");
+}
+
+// What is typed or imported is read as a plain decimal within the range, or not at all.
+TEST(Money, ParseIsStrict) {
+  struct Case {
+    const char* text;
+    std::int64_t units;  // -1: refused
+  } cases[] = {
+      {"1,234.56", 12345600},
+      {"-12,345,678.9", -123456789000},
+      {"+7", 70000},
+      {".5", 5000},
+      {"999999999999.9999", Money::kMaxUnits},
+      {"-999,999,999,999.9999", -Money::kMaxUnits},
+      {"1,5", -1},
+      {"1,2,3.4", -1},
+      {"12,34.5", -1},
+      {",123", -1},
+      {"1,234,", -1},
+      {"1.2345.6", -1},
+      {"1000000000000", -1},
+      {"1e15", -1},
+      {"inf", -1},
+      {"nan", -1},
+      {"0x10", -1},
+      {"-", -1},
+      {".", -1},
+      {"1 000", -1},
+      {"99999999999999999999999", -1},
+  };
+  for (const auto& c : cases) {
+    const auto m = Money::parse(c.text);
+    if (c.units == -1)
+      EXPECT_FALSE(m) << c.text;
+    else
+      EXPECT_EQ(m ? m->units() : -1, c.units) << c.text;
+  }
+  EXPECT_EQ(Money::rangeText(), "-999,999,999,999.9999 to 999,999,999,999.9999");
+}
+
+// Arithmetic that would leave 64 bits throws instead of wrapping round.
+TEST(Money, OverflowThrows) {
+  const Money big = Money::fromUnits(INT64_MAX - 1);
+  EXPECT_THROW(big + Money::fromUnits(2), AmountOverflow);
+  EXPECT_THROW(-big - Money::fromUnits(3), AmountOverflow);
+  EXPECT_THROW(-Money::fromUnits(INT64_MIN), AmountOverflow);
+  EXPECT_THROW(big * 2.0, AmountOverflow);
+  EXPECT_THROW(big / 0.5, AmountOverflow);
+  EXPECT_THROW(Money::fromDouble(1e20), AmountOverflow);
+  EXPECT_THROW(Money::fromDouble(std::nan("")), AmountOverflow);
+  EXPECT_THROW(Money::fromDouble(-INFINITY), AmountOverflow);
+  EXPECT_THROW(Money::fromCents(INT64_MAX / 10), AmountOverflow);
+  Money total = big;
+  EXPECT_THROW(total += big, AmountOverflow);
+  EXPECT_EQ(total, big) << "a refused sum leaves the amount as it was";
+  // Hundreds of amounts at the top of the range still add up; past that the sum throws.
+  Money sum;
+  for (int i = 0; i < 900; ++i) sum += Money::fromUnits(Money::kMaxUnits);
+  EXPECT_EQ(sum.units(), 900 * Money::kMaxUnits);
+  EXPECT_THROW(for (int i = 0; i < 100; ++i) sum += Money::fromUnits(Money::kMaxUnits),
+               AmountOverflow);
 }
 
 TEST(Money, RoundedUsesTheSharedRoutine) {

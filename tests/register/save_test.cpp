@@ -103,18 +103,24 @@ TEST_P(RegisterTest, RefusalsLeaveNothingStored) {
   for (const auto& c : cases) {
     AssetEdit e = reg->startNew();
     reg->set(e, "ASSET_NO", "FA0009");
-    for (const auto& [f, v] : c.fields) reg->set(e, f, v);
-    EXPECT_EQ(refusal([&] { reg->save(e); }), c.message);
+    // A start period no calendar has is refused as it is keyed, the rest on the save.
+    EXPECT_EQ(refusal([&] {
+                for (const auto& [f, v] : c.fields) reg->set(e, f, v);
+                reg->save(e);
+              }),
+              c.message);
     EXPECT_EQ(rows("ASSET"), 0);
   }
   AssetEdit blank = reg->startNew();
   EXPECT_EQ(refusal([&] { reg->save(blank); }), texts::kAssetNoBlank);
 
-  // Month 00 is not above 12 and passes.
+  // Period 00 is no period either, keyed or already in the row.
   AssetEdit zero = reg->startNew();
   reg->set(zero, "ASSET_NO", "FA0010");
-  reg->set(zero, "START_DEPR", "201000");
-  EXPECT_EQ(refusal([&] { reg->save(zero); }), "");
+  EXPECT_EQ(refusal([&] { reg->set(zero, "START_DEPR", "201000"); }), texts::kInvalidStartPeriod);
+  zero.row.set("START_DEPR", "201000");
+  EXPECT_EQ(refusal([&] { reg->save(zero); }), texts::kInvalidStartPeriod);
+  EXPECT_EQ(rows("ASSET"), 0);
 
   // SLN cannot start after the working period.
   addSly("FA0001", "201004");

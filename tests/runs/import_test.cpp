@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <fstream>
 
 #include "runs/texts.h"
@@ -174,6 +175,131 @@ TEST_P(ImportTest, TableOfAnSqliteDatabase) {
   EXPECT_EQ(charges("DB1", "2011"), Strings(12, "100.00"));
   EXPECT_EQ(accDep("DB1", "2011"), M(900));
   EXPECT_EQ(charges("DB2", "2011")[0], "100.00");
+}
+
+// Every value is read as if keyed in: a row with a value no asset can have ends the run
+// naming the row and the field, and nothing of it is written.
+TEST_P(ImportTest, ValuesOutOfTheirLimitsAreRefused) {
+  const std::string amount =
+      "expected an amount with up to four decimals, from "
+      "-999,999,999,999.9999 to 999,999,999,999.9999";
+  const struct Case {
+    std::string column;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"PURCHASE_COST", "1e15", "field PURCHASE_COST: PURCHASE_COST=1e15: " + amount},
+      {"PURCHASE_COST", "\"1,5\"", "field PURCHASE_COST: PURCHASE_COST=1,5: " + amount},
+      {"INSTALL_COST", "\"1,2,3.4\"", "field INSTALL_COST: INSTALL_COST=1,2,3.4: " + amount},
+      {"PURCHASE_COST", "-1", "(asset IMB): PURCHASE_COST cannot be negative."},
+      {"DEP_FACTOR", "inf", "field DEP_FACTOR: DEP_FACTOR=inf: expected a number"},
+      {"DEP_FACTOR", "-5", "(asset IMB): DEP_FACTOR must be from 0 to 100 years for SLY."},
+      {"QUANTITY", "0", "(asset IMB): QUANTITY must be more than 0 and at most 999999999."},
+      {"RESIDUAL", "7000",
+       "(asset IMB): RESIDUAL 7000.00 cannot be more than the total cost "
+       "6000.00."},
+      {"PURCHASE_DATE", "0001-01-01",
+       "(asset IMB): PURCHASE_DATE must be a date from 1901-01-01 to 2099-12-31."},
+      {"START_DEPR", "201013", "(asset IMB): Invalid Start Depreciation Period."},
+      {"START_DEPR", "2010", "(asset IMB): Invalid Start Depreciation Period."},
+      {"DISPOSE_DATE", "2010-06-30", "field DISPOSE_DATE: " + std::string(texts::kImportDisposal)},
+      {"DISPOSE_TYPE", "F", "field DISPOSE_TYPE: " + std::string(texts::kImportDisposal)},
+      {"ASSET_FLAG", "D", "field ASSET_FLAG: " + std::string(texts::kImportDisposal)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column + "=" + c.value);
+    const auto file = dir / "bad.csv";
+    std::ofstream(file) << "ASSET_NO,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,"
+                        << c.column << "\nIMB,SLY,5,P,6000," << c.value << "\n";
+    const ImportResult r = import(file, 0);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_EQ(*r.error,
+              "Row 1 of the source" + std::string(c.message[0] == '(' ? " " : ", ") + c.message);
+    EXPECT_EQ(rows("ASSET"), 0);
+    EXPECT_EQ(rows("DEPR"), 0);
+  }
+  // A live asset's empty disposal fields are no disposal.
+  const auto file = dir / "live.csv";
+  std::ofstream(file) << "ASSET_NO,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,DISPOSE_DATE,"
+                         "DISPOSE_PERIOD,ASSET_FLAG\nIML,SLY,5,P,,,A\n";
+  EXPECT_TRUE(import(file, 0).ok());
+}
+
+// A typed column is read by what it holds: a REAL too large, an infinity or a BLOB is
+// refused, never turned into some other amount.
+TEST_P(ImportTest, TypedValuesOfAnSqliteTableAreReadStrictly) {
+  const auto file = dir / "typed.db";
+  const struct Case {
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"1e20", "PURCHASE_COST=1e+20: expected an amount"},
+      {"-1e300", "PURCHASE_COST=-1e+300: expected an amount"},
+      {"9e999", "PURCHASE_COST=inf: expected an amount"},
+      {"1000000000000000", "PURCHASE_COST=1000000000000000: expected an amount"},
+      {"12.34567", "PURCHASE_COST=12.34567: expected an amount"},
+      {"x'0102'", "PURCHASE_COST=(binary data): expected a value, not binary data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE t (ASSET_NO TEXT, STD_METHOD TEXT, DEP_FACTOR REAL, "
+        "PURCHASE_COST);"
+        "INSERT INTO t VALUES ('DBX', 'SLY', 5.0, " +
+        c.value + ");";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const ImportResult r = import(file, 0);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error->find("Row 1 of the source, field PURCHASE_COST: " + c.message),
+              std::string::npos)
+        << *r.error;
+    EXPECT_EQ(rows("ASSET"), 0);
+  }
+  // A REAL is judged by the digits it was written with.
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE t (ASSET_NO TEXT, STD_METHOD TEXT, DEP_FACTOR REAL, "
+                         "PURCHASE_COST REAL); INSERT INTO t VALUES ('DBX', 'SLY', 5.0, 0.1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_TRUE(import(file, 0).ok());
+  EXPECT_EQ(asset("DBX").money("PURCHASE_COST"), Money::fromUnits(1000));
+}
+
+// An asset imported without a start period starts where one keyed in with its purchase
+// date does; its codes are checked as the register checks them; the rows the register
+// already holds are passed over with a word about it; a limit too large to count is the
+// whole source.
+TEST_P(ImportTest, ImportedAssetsAreTakenAsKeyedIn) {
+  addSly("HELD1");
+  const auto file = dir / "nostart.csv";
+  std::ofstream(file) << "ASSET_NO,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,"
+                         "PURCHASE_DATE,CATEGORY\n"
+                      << "IMS0,SLY,5,P,6000,2010-02-10,MACH\n"
+                      << "IMS1,SLY,5,P,6000,2010-07-15,MACH\n"
+                      << "IMS2,SLY,5,P,6000,2010-11-30,NEWCAT\n";
+  const ImportResult r = import(file, INT64_MAX);
+  ASSERT_TRUE(r.ok()) << *r.error;
+  EXPECT_EQ(r.firstRow, 2);
+  EXPECT_EQ(r.skipped, 1);
+  EXPECT_EQ(r.imported, 2);
+  EXPECT_TRUE(prompter.saidText(
+      "The first 1 rows of nostart.csv are skipped: the register already holds 1 assets, and an "
+      "import goes on after as many rows as the register holds."));
+  EXPECT_EQ(asset("IMS1").str("START_DEPR"), "201007");
+  EXPECT_EQ(asset("IMS1").str("CA_STARTALLW"), "201001");
+  EXPECT_EQ(asset("IMS2").str("START_DEPR"), "201011");
+  EXPECT_EQ(charges("IMS1", "2010")[6], "100.00");
+  // An unknown code is added to its list, as the register adds it.
+  EXPECT_EQ(rows("CODE", {db::eq("CATEGORY", "CAT"), db::eq("CODE", "NEWCAT")}), 1);
 }
 
 TEST_P(ImportTest, ImportDataAsksTheLimitThenConfirms) {
