@@ -3,9 +3,6 @@
 
 #include <fstream>
 
-#include "db/company_template.h"
-#include "db/schema.h"
-#include "db/sqlite_store.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -110,18 +107,8 @@ TEST_F(SetupCliTest, RefusedMenusAndAFailingDatabaseHaveTheirExitCodes) {
   auto added = in({"user", "add", "ACCOUNTANT", "--user-password", "pw"});
   EXPECT_EQ(added.code, 1);
   EXPECT_EQ(added.err, "User ID ACCOUNTANT is longer than 8 characters !\n");
-  const auto database =
-      home / "inst" / "COMPANY" / "ACME" / std::string(db::company_template::kDatabaseFile);
-  {
-    auto store = db::SqliteStore::open(database, db::companySchema());
-    for (auto [id, menu] : {std::pair{"SETUP", "TAssetSetup"}, {"CODES", "OtherCodesSetup1"}}) {
-      db::Record r = store->newRecord("PASSTBL");
-      r.set("ID", id);
-      r.set("MENU", menu);
-      r.set("ACCESS", false);
-      store->insert(r);
-    }
-  }
+  ASSERT_EQ(in({"user", "rights", "SETUP", "--set", "TAssetSetup=N"}).code, 0);
+  ASSERT_EQ(in({"user", "rights", "CODES", "--set", "OtherCodesSetup1=N"}).code, 0);
   struct Case {
     const char* user;
     std::vector<std::string> command;
@@ -144,13 +131,16 @@ TEST_F(SetupCliTest, RefusedMenusAndAFailingDatabaseHaveTheirExitCodes) {
     SCOPED_TRACE(std::string(c.user) + " " + c.command[0] + " " + c.command[1]);
     const auto r = in(c.command, c.user, c.user == std::string("MASTER") ? "9468" : "pw");
     EXPECT_EQ(r.code, c.code) << r.err;
-    if (c.err) EXPECT_EQ(r.err, c.err);
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err);
+    }
   }
   EXPECT_EQ(in({"--format", "csv", "code", "list", "--category", "LOC"}).out,
             "CODE,CATEGORY,DESC\n");
 
   // A database that cannot be read is a failure, not a refusal.
-  std::ofstream(database, std::ios::trunc) << "not a database";
+  std::ofstream(home / "inst" / "COMPANY" / "ACME" / "company.db", std::ios::trunc)
+      << "not a database";
   const auto r = in({"code", "list", "--category", "DEP"});
   EXPECT_EQ(r.code, 3) << r.err;
   EXPECT_FALSE(r.err.empty());

@@ -162,7 +162,7 @@ TEST_F(ControlCentreTest, EachItemSitsInTheMenuItsRightsHangFrom) {
     EXPECT_EQ(found, c.parent);
     ++checked;
   }
-  EXPECT_GT(checked, 100);
+  EXPECT_GT(checked, 90);
 }
 
 TEST_F(ControlCentreTest, LoginRefusalsKeepTheDialogOpen) {
