@@ -124,6 +124,9 @@ Catalogue::Catalogue(Installation installation) : installation_(std::move(instal
     installation_.makeTempFolder();
     return;
   }
+  // A folder named in ORVEX.ini is never made here: a mistyped or unmounted one would
+  // otherwise open as an empty catalogue with no word of what went wrong.
+  installation_.requireSettingFolders();
   const fs::path folder = installation_.catalogueFolder();
   fs::create_directories(folder);
   const fs::path file = folder / kCatalogueFile;

@@ -98,6 +98,18 @@ fs::path Installation::catalogueFolder() const {
   return dir.empty() ? baseFolder() : settingPath(dir);
 }
 
+void Installation::requireSettingFolders() const {
+  for (const char* key : {"DIR", "RMTDIR"}) {
+    const std::string dir = ini_.get("PATH", key);
+    if (dir.empty()) continue;
+    const fs::path folder = settingPath(dir);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+      throw StoreError("The folder " + folder.string() + " named by " + key + " in [PATH] of " +
+                       (home_ / "ORVEX.ini").string() + " does not exist.");
+  }
+}
+
 bool Installation::onNetworkShare() const {
   const std::string dir = ini_.get("PATH", "DIR");
   return !dir.empty() && (dir[0] == '\\' || dir.starts_with("//"));

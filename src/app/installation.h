@@ -55,6 +55,8 @@ class Installation {
   std::filesystem::path baseFolder() const;
   // RMTDIR when set, else the base folder: where the catalogue lives.
   std::filesystem::path catalogueFolder() const;
+  // Refuses, naming the folder, a DIR or RMTDIR of ORVEX.ini that is not a folder.
+  void requireSettingFolders() const;
   // A base folder on a network share disables deleting companies.
   bool onNetworkShare() const;
   // [SETTING] SERVICEUSER: "NO" switches the built-in service account off, so that

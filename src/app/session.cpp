@@ -186,11 +186,84 @@ std::vector<Control> makeControls() {
       item("Report1Summary1", "Report 1 Summary"),
       item("Report4GLUploadedFormat1", "Report 4 GL Uploaded Format"),
   };
+  // The menus the items sit in, as the control centre lays them out: button, then the
+  // sub-menu items that carry rights of their own.
+  const std::pair<const char*, std::vector<const char*>> menus[] = {
+      {"TTUpdateAssets",
+       {"QuickEntry1", "AssetDetails1", "CurrencyConvert1", "AssetRevaluation1",
+        "CapitalAllowance1", "AssetMoement1", "AssetMaintain1", "CostAdjustment1"}},
+      {"TAssetSetup",
+       {"CurrencyExchangeRateSetup1", "GL_Account_Setup", "AssetPeriod", "OtherCodesSetup1",
+        "DefaultCategorySetup1", "DefaultCapitalSetup1", "SubGroupCode1",
+        "PresetFieldsforCategory1", "PresetFieldsforCategory2", "PresetFieldsforCategory3",
+        "MapGLtoNature1"}},
+      // Both code-list menus: the one under "Other Codes Setup" and the one that pops up
+      // again after a code screen.
+      {"OtherCodesSetup1",
+       {"BranchCode1",   "CategoryCode1", "SubGroupCode3",   "CostCentreCode1",
+        "CountryCode1",  "CurrencyCode1", "DepartmentCode1", "DEpreciationMethodCode1",
+        "LocationCode1", "NatureCode2",   "SupplierCode1",   "GroupCode1",
+        "BranchCode",    "CategoryCode",  "SubGroupCode9",   "CostCentreCode",
+        "CountryCode",   "CurrencyCode",  "DepartmentCode",  "DEpreciationMethodCode",
+        "LocationCode",  "NatureCode1",   "SubGroupCode",    "SupplierCode"}},
+      {"QueryBtn", {"QueryExpert1", "QuerySelection1"}},
+      {"ReportGenerator", {"ReportGenerator1", "CustomReport1"}},
+      {"TSTDReport",
+       {"AssetLabel1",
+        "AssetNo1",
+        "CategoryCode4",
+        "SubGroupCode4",
+        "LocationCode4",
+        "GLAccountNo3",
+        "ByAsset1",
+        "ByCategory1",
+        "ByCostCenter1",
+        "SubGroupSummaryReport1",
+        "ByCostCenterAllocation1",
+        "By1",
+        "AssetMasterReport1",
+        "NewAddedAssetReport1",
+        "AssetSummaryGroupbyBusinessArea1",
+        "AssetSummaryGroupbyCostCenter1",
+        "MonthlyReportonAddOn1",
+        "AssetSummarybyCategory1",
+        "FinancialReport1",
+        "DetailsbyCategory1",
+        "RevaluedAsset1",
+        "FmDefferedTax",
+        "AssetRetired1",
+        "AssetDisposed1",
+        "CapitalAllowanceReport1",
+        "CategorySummary1",
+        "DepreciationSummary1",
+        "BranchCode2",
+        "CategoryCode2",
+        "CountryCode2",
+        "CurrencyCode2",
+        "CostCentreNo1",
+        "DepartmentCode2",
+        "DepreciationMethodCode2",
+        "GLAccountNo1",
+        "LocationCode2",
+        "SupplierCode2",
+        "SubGroupCode2",
+        "AuditReport1"}},
+      {"TUtility",
+       {"ModifyField1", "UpdateCurrentPassword1", "UpdateUsersPassword1", "InitializeNewPeriod1",
+        "PrepareCurrentPeriodReport", "GlobalChange2", "IMPORTDATA1", "Globalinsertmovementrecord1",
+        "GlobalChange1", "AuditTrail1"}},
+      {"TAddOn",
+       {"TransferProgram1", "AssetMoveReport1", "YearlyMovementReport1", "AssetListingReport1",
+        "CategoryGLCodeSetup1", "JournalVoucherReport1", "JournalLedgerExport1", "MassDispose2",
+        "Report1Summary1", "Report4GLUploadedFormat1"}},
+  };
   // Two buttons open their screens directly and carry the item's right and log.
   for (auto& control : c) {
     if (control.name == "TTCompanyProfile") control.logOperation = "Company Profile Log In";
     if (control.name == "TTCostCentres") control.writeRight = "TTCostCentres";
   }
+  for (auto& control : c)
+    if (control.name == "IMPORTDATA1") control.serviceUserOnly = true;
   // Two items that stay disabled and hidden whoever logs in.
   for (auto [name, caption] :
        {std::pair{"GlobalChange1", "Global Change"}, std::pair{"AuditTrail1", "Audit Trail"}}) {
@@ -199,6 +272,10 @@ std::vector<Control> makeControls() {
     off.keepState = true;
     c.push_back(off);
   }
+  for (const auto& [parent, children] : menus)
+    for (const char* child : children)
+      for (auto& control : c)
+        if (control.name == child) control.parent = parent;
   return c;
 }
 
@@ -415,7 +492,7 @@ std::vector<ControlState> Session::applyRights(const std::vector<Control>& contr
         s.visible = true;
       else if (!c.keepState)
         s.enabled = true;
-      if (c.name == "IMPORTDATA1") s.visible = isServiceUser();
+      if (c.serviceUserOnly) s.visible = isServiceUser();
     } else if (auto it = access.find(text::upper(c.name)); it != access.end()) {
       if (c.kind == Control::Kind::Button)
         s.visible = it->second;

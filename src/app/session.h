@@ -62,6 +62,11 @@ struct Control {
   // and the operation written to the audit trail when it is chosen (empty: none).
   std::string writeRight;
   std::string logOperation;
+  // The button or sub-menu item the control is reached through (empty for a button):
+  // a user refused it does not reach the control either.
+  std::string parent;
+  // Offered to the service user only, whatever the rights say.
+  bool serviceUserOnly = false;
 };
 
 struct ControlState {

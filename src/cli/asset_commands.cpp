@@ -78,9 +78,9 @@ void printSplit(Context& ctx, const reg::SplitList& split) {
 
 std::pair<std::string, double> costCentrePercent(const std::string& pair) {
   const auto eq = pair.find('=');
-  if (eq == std::string::npos) throw std::invalid_argument(pair + ": expected COST_CENTER=PERCENT");
+  if (eq == std::string::npos) throw UsageError(pair + ": expected COST_CENTER=PERCENT");
   const auto amount = Money::parse(text::trim(pair.substr(eq + 1)));
-  if (!amount) throw std::invalid_argument(pair + ": expected a percentage");
+  if (!amount) throw UsageError(pair + ": expected a percentage");
   return {text::trim(pair.substr(0, eq)), amount->toDouble()};
 }
 
@@ -106,15 +106,13 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
                "\"Recalculate Accm.Depr ?\" (always ticked for a new asset)");
   addAnswerFlags(*ad, ctx);
   ad->callback([&ctx, add] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, add->company);
-      openRegister(s, ctx.prompter());
-      reg::AssetRegister r(s, ctx.prompter());
-      reg::AssetEdit e = r.startNew();
-      keyFields(r, e, add->pairs);
-      const reg::SaveResult saved = r.save(e);
-      printAsset(ctx, r, *r.find(saved.key));
-    });
+    app::Session s = loginFromOptions(ctx, add->company);
+    openRegister(s, ctx.prompter());
+    reg::AssetRegister r(s, ctx.prompter());
+    reg::AssetEdit e = r.startNew();
+    keyFields(r, e, add->pairs);
+    const reg::SaveResult saved = r.save(e);
+    printAsset(ctx, r, *r.find(saved.key));
   });
 
   auto edit = std::make_shared<Options>();
@@ -126,16 +124,14 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
                "\"Recalculate Accm.Depr ?\": rebuild every year from the start year");
   addAnswerFlags(*ed, ctx);
   ed->callback([&ctx, edit] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, edit->company);
-      openRegister(s, ctx.prompter());
-      reg::AssetRegister r(s, ctx.prompter());
-      reg::AssetEdit e = r.startEdit(reg::AssetKey::of(assetOf(r, edit->assetNo)));
-      keyFields(r, e, edit->pairs);
-      if (edit->recalculate) e.recalculate = true;
-      const reg::SaveResult saved = r.save(e);
-      printAsset(ctx, r, *r.find(saved.key));
-    });
+    app::Session s = loginFromOptions(ctx, edit->company);
+    openRegister(s, ctx.prompter());
+    reg::AssetRegister r(s, ctx.prompter());
+    reg::AssetEdit e = r.startEdit(reg::AssetKey::of(assetOf(r, edit->assetNo)));
+    keyFields(r, e, edit->pairs);
+    if (edit->recalculate) e.recalculate = true;
+    const reg::SaveResult saved = r.save(e);
+    printAsset(ctx, r, *r.find(saved.key));
   });
 
   auto show = std::make_shared<Options>();
@@ -214,17 +210,15 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
   cp->add_option("FIELD=VALUE", copy->pairs, "Fields to change after the copy");
   addAnswerFlags(*cp, ctx);
   cp->callback([&ctx, copy] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, copy->company);
-      openRegister(s, ctx.prompter());
-      reg::AssetRegister r(s, ctx.prompter());
-      reg::AssetEdit e = r.startNew();
-      r.set(e, "ASSET_NO", copy->other);
-      r.copyFields(e, text::trim(copy->assetNo));
-      keyFields(r, e, copy->pairs);
-      const reg::SaveResult saved = r.save(e);
-      printAsset(ctx, r, *r.find(saved.key));
-    });
+    app::Session s = loginFromOptions(ctx, copy->company);
+    openRegister(s, ctx.prompter());
+    reg::AssetRegister r(s, ctx.prompter());
+    reg::AssetEdit e = r.startNew();
+    r.set(e, "ASSET_NO", copy->other);
+    r.copyFields(e, text::trim(copy->assetNo));
+    keyFields(r, e, copy->pairs);
+    const reg::SaveResult saved = r.save(e);
+    printAsset(ctx, r, *r.find(saved.key));
   });
 
   auto move = std::make_shared<Options>();
@@ -235,17 +229,15 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
   mv->add_option("ASSET_NO", move->assetNo, "Asset number")->required();
   mv->add_option("FIELD=VALUE", move->pairs, "The fields of the movement row")->required();
   mv->callback([&ctx, move] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, move->company);
-      openRegister(s, ctx.prompter(), false);
-      reg::AssetRegister r(s, ctx.prompter());
-      const reg::AssetKey key = reg::AssetKey::of(assetOf(r, move->assetNo));
-      db::Record row = r.newMovement(key);
-      for (const auto& [field, value] : setup::parseAssignments(row.table(), move->pairs))
-        row.set(field, setup::fieldValue(*row.table().field(field), value));
-      r.saveMovement(row);
-      printRows(ctx, r.movements(key), row.table());
-    });
+    app::Session s = loginFromOptions(ctx, move->company);
+    openRegister(s, ctx.prompter(), false);
+    reg::AssetRegister r(s, ctx.prompter());
+    const reg::AssetKey key = reg::AssetKey::of(assetOf(r, move->assetNo));
+    db::Record row = r.newMovement(key);
+    for (const auto& [field, value] : setup::parseAssignments(row.table(), move->pairs))
+      row.set(field, setup::fieldValue(*row.table().field(field), value));
+    r.saveMovement(row);
+    printRows(ctx, r.movements(key), row.table());
   });
 
   auto maintain = std::make_shared<Options>();
@@ -255,22 +247,20 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
   mt->add_option("ASSET_NO", maintain->assetNo, "Asset number")->required();
   mt->add_option("FIELD=VALUE", maintain->pairs, "The fields of the maintenance row")->required();
   mt->callback([&ctx, maintain] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, maintain->company);
-      openRegister(s, ctx.prompter(), false);
-      reg::AssetRegister r(s, ctx.prompter());
-      const reg::AssetKey key = reg::AssetKey::of(assetOf(r, maintain->assetNo));
-      db::Record row = r.newMaintenance(key);
-      for (const auto& [field, value] : setup::parseAssignments(row.table(), maintain->pairs)) {
-        const db::Value v = setup::fieldValue(*row.table().field(field), value);
-        if (field == "DATE_MAINTAIN")
-          reg::AssetRegister::setMaintenanceDate(row, v.toDate());
-        else
-          row.set(field, v);
-      }
-      r.saveMaintenance(row);
-      printRows(ctx, r.maintenance(key), row.table());
-    });
+    app::Session s = loginFromOptions(ctx, maintain->company);
+    openRegister(s, ctx.prompter(), false);
+    reg::AssetRegister r(s, ctx.prompter());
+    const reg::AssetKey key = reg::AssetKey::of(assetOf(r, maintain->assetNo));
+    db::Record row = r.newMaintenance(key);
+    for (const auto& [field, value] : setup::parseAssignments(row.table(), maintain->pairs)) {
+      const db::Value v = setup::fieldValue(*row.table().field(field), value);
+      if (field == "DATE_MAINTAIN")
+        reg::AssetRegister::setMaintenanceDate(row, v.toDate());
+      else
+        row.set(field, v);
+    }
+    r.saveMaintenance(row);
+    printRows(ctx, r.maintenance(key), row.table());
   });
 
   auto depr = std::make_shared<Options>();
@@ -330,15 +320,13 @@ void addAllowanceCommands(CLI::App& app, Context& ctx) {
   sv->add_option("ASSET_NO", save->assetNo, "Asset number")->required();
   sv->add_option("FIELD=VALUE", save->pairs, "Allowance settings of the asset");
   sv->callback([&ctx, save] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, save->company);
-      reg::AssetRegister r(s, ctx.prompter());
-      reg::CapitalAllowanceScreen screen(r);
-      std::vector<std::pair<std::string, db::Value>> changes;
-      for (auto& c : setup::parseAssignments(*db::companySchema().find("ASSET"), save->pairs))
-        changes.emplace_back(c.first, c.second);
-      printAllowance(ctx, screen.save(reg::AssetKey::of(assetOf(r, save->assetNo)), changes));
-    });
+    app::Session s = loginFromOptions(ctx, save->company);
+    reg::AssetRegister r(s, ctx.prompter());
+    reg::CapitalAllowanceScreen screen(r);
+    std::vector<std::pair<std::string, db::Value>> changes;
+    for (auto& c : setup::parseAssignments(*db::companySchema().find("ASSET"), save->pairs))
+      changes.emplace_back(c.first, c.second);
+    printAllowance(ctx, screen.save(reg::AssetKey::of(assetOf(r, save->assetNo)), changes));
   });
 }
 
@@ -381,14 +369,12 @@ void addAllocateCommands(CLI::App& app, Context& ctx) {
   common(*sv, *save);
   sv->add_option("COST_CENTER=PERCENT", save->pairs, "The split, adding up to 100")->required();
   sv->callback([&ctx, save, open, key] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, save->company);
-      std::unique_ptr<transactions::CostAllocation> screen;
-      open(s, ctx, *save, screen);
-      key(*screen, save->pairs);
-      screen->save();
-      printSplit(ctx, screen->grid());
-    });
+    app::Session s = loginFromOptions(ctx, save->company);
+    std::unique_ptr<transactions::CostAllocation> screen;
+    open(s, ctx, *save, screen);
+    key(*screen, save->pairs);
+    screen->save();
+    printSplit(ctx, screen->grid());
   });
 
   auto spread = std::make_shared<Options>();
@@ -399,28 +385,26 @@ void addAllocateCommands(CLI::App& app, Context& ctx) {
   common(*sp, *spread);
   sp->add_option("COST_CENTER=PERCENT", spread->pairs, "The split, adding up to 100");
   sp->callback([&ctx, spread, open, key] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, spread->company);
-      std::unique_ptr<transactions::CostAllocation> screen;
-      open(s, ctx, *spread, screen);
-      key(*screen, spread->pairs);
-      screen->save();
-      screen->allocate();
-      std::vector<std::vector<std::string>> rows;
-      const auto a = *screen->asset();
-      s.store().each(db::Read{"COSTCTR",
-                              {db::eq("ASSET_CODE", a.str("ASSET_NO")),
-                               db::eq("DISPOSE_DATE", a.get("DISPOSE_DATE")),
-                               db::Condition{"PERIOD", db::Condition::Op::StartsWith,
-                                             screen->period().substr(0, 4)}},
-                              {"PERIOD", "COST_CENTER"}},
-                     [&](const db::Record& r) {
-                       rows.push_back({r.str("PERIOD"), r.str("COST_CENTER"),
-                                       Money::fromDouble(r.dbl("PERCENT")).toString(2)});
-                       return true;
-                     });
-      ctx.print({"PERIOD", "COST_CENTER", "PERCENT"}, rows);
-    });
+    app::Session s = loginFromOptions(ctx, spread->company);
+    std::unique_ptr<transactions::CostAllocation> screen;
+    open(s, ctx, *spread, screen);
+    key(*screen, spread->pairs);
+    screen->save();
+    screen->allocate();
+    std::vector<std::vector<std::string>> rows;
+    const auto a = *screen->asset();
+    s.store().each(
+        db::Read{
+            "COSTCTR",
+            {db::eq("ASSET_CODE", a.str("ASSET_NO")), db::eq("DISPOSE_DATE", a.get("DISPOSE_DATE")),
+             db::Condition{"PERIOD", db::Condition::Op::StartsWith, screen->period().substr(0, 4)}},
+            {"PERIOD", "COST_CENTER"}},
+        [&](const db::Record& r) {
+          rows.push_back({r.str("PERIOD"), r.str("COST_CENTER"),
+                          Money::fromDouble(r.dbl("PERCENT")).toString(2)});
+          return true;
+        });
+    ctx.print({"PERIOD", "COST_CENTER", "PERCENT"}, rows);
   });
 }
 

@@ -145,11 +145,27 @@ void CompanyOptions::add(CLI::App& cmd, bool loginRequired) {
   }
 }
 
-void runCommand(const std::function<void()>& work) {
+int run(CLI::App& app, int argc, char** argv) {
+  auto tell = [](const std::exception& e) { fmt::print(stderr, "{}\n", e.what()); };
   try {
-    work();
+    app.parse(argc, argv);
+    return kExitDone;
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? kExitDone : kExitUsage;
+  } catch (const BusinessError& e) {
+    tell(e);
+    return kExitRefused;
   } catch (const std::invalid_argument& e) {
-    throw CLI::ValidationError(e.what());
+    // UsageError, and a value the standard library's own readers refused.
+    tell(e);
+    return kExitUsage;
+  } catch (const StoreError& e) {
+    tell(e);
+    return kExitFailed;
+  } catch (const std::exception& e) {
+    // Anything else is a failure under the services (memory, the password library).
+    tell(e);
+    return kExitFailed;
   }
 }
 

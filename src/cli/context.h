@@ -47,9 +47,15 @@ struct CompanyOptions {
   void add(CLI::App& cmd, bool loginRequired);
 };
 
-// Runs a command's work; a value that cannot be read (std::invalid_argument) is a
-// usage error.
-void runCommand(const std::function<void()>& work);
+// Exit codes of the command line.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRefused = 1;  // a business rule refused the command
+inline constexpr int kExitUsage = 2;    // the command could not be read
+inline constexpr int kExitFailed = 3;   // the store (or the system under it) failed
+
+// Parses and runs the command line; every error of the services and of the parser is
+// told on stderr and turned into its exit code here, and nowhere else.
+int run(CLI::App& app, int argc, char** argv);
 
 // Adds --yes/--no to a command whose work asks questions.
 void addAnswerFlags(CLI::App& cmd, Context& ctx);

@@ -1,11 +1,8 @@
 // asset8-cli: the command-line face of Asset8's services, for scripting and batch runs.
-#include <fmt/core.h>
-
 #include <CLI/CLI.hpp>
 #include <map>
 
 #include "cli/context.h"
-#include "core/error.h"
 
 int main(int argc, char** argv) {
   using namespace asset8;
@@ -28,17 +25,5 @@ int main(int argc, char** argv) {
   cli::addDisposeCommands(app, ctx);
   cli::addRunCommands(app, ctx);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int rc = app.exit(e);
-    return rc == 0 ? 0 : 2;
-  } catch (const BusinessError& e) {
-    fmt::print(stderr, "{}\n", e.what());
-    return 1;
-  } catch (const std::exception& e) {
-    fmt::print(stderr, "{}\n", e.what());
-    return 1;
-  }
-  return 0;
+  return cli::run(app, argc, argv);
 }

@@ -87,17 +87,6 @@ class StderrProgress final : public Progress {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// The control centre offers the item: a user whose rights hide or disable it does not
-// reach it from here either.
-void reach(const app::Session& session, std::string_view item) {
-  for (const auto& c : app::controlCentreControls()) {
-    if (c.name != item) continue;
-    for (const auto& s : session.applyRights({c}))
-      if (!s.visible || !s.enabled)
-        throw BusinessError(c.caption + std::string(security::kAccessDenied));
-  }
-}
-
 // The asset by number: the live row, else the latest disposed one.
 reg::AssetKey keyOf(const reg::AssetRegister& assets, const std::string& no) {
   return reg::AssetKey::of(assets.getByNumber(text::trim(no)));
@@ -113,7 +102,7 @@ void requireRevaluationWritable(const reg::AssetRegister& assets) {
 
 Money amountArgument(const std::string& text) {
   const auto m = Money::parse(text::trim(text));
-  if (!m) throw std::invalid_argument(text + ": expected an amount with up to four decimals");
+  if (!m) throw UsageError(text + ": expected an amount with up to four decimals");
   return *m;
 }
 
@@ -174,7 +163,7 @@ void addRecalculation(CLI::App& app, Context& ctx) {
   addAnswerFlags(*rc, ctx);
   rc->callback([&ctx, o] {
     app::Session s = loginFromOptions(ctx, o->company);
-    reach(s, "PrepareCurrentPeriodReport");
+    security::requireItem(s, "PrepareCurrentPeriodReport");
     StderrProgress progress;
     const auto r = runs::recalculateCurrentPeriod(s, ctx.prompter(), progress);
     if (r) report(ctx, *r);
@@ -205,7 +194,7 @@ void addRecalculation(CLI::App& app, Context& ctx) {
   addAnswerFlags(*yec, ctx);
   yec->callback([&ctx, ye] {
     app::Session s = loginFromOptions(ctx, ye->company);
-    reach(s, "InitializeNewPeriod1");
+    security::requireItem(s, "InitializeNewPeriod1");
     AnsweringPrompter prompter(ctx.prompter(), utilities::kRecalculateNewPeriodQuestion,
                                ye->history);
     StderrProgress progress;
@@ -234,7 +223,7 @@ void addImport(CLI::App& app, Context& ctx) {
                "\"Recalculate Accm.Depr ?\": post every year from each asset's start");
   im->callback([&ctx, o] {
     app::Session s = loginFromOptions(ctx, o->company);
-    reach(s, "IMPORTDATA1");
+    security::requireItem(s, "IMPORTDATA1");
     const auto source = runs::openImportSource(o->file, o->table);
     StderrProgress progress;
     const runs::ImportResult r =
@@ -269,15 +258,12 @@ void addTransactions(CLI::App& app, Context& ctx) {
   adc->add_flag("--recalc-history", ad->history, "Recompute every year from the start year");
   addAnswerFlags(*adc, ctx);
   adc->callback([&ctx, ad] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, ad->company);
-      reg::AssetRegister assets(s, ctx.prompter());
-      requireRevaluationWritable(assets);
-      const auto changes =
-          setup::parseAssignments(*db::companySchema().find("REVTRANS"), ad->pairs);
-      printTransactions(ctx, {runs::RevaluationTransactions(assets).add(keyOf(assets, ad->assetNo),
-                                                                        changes, ad->history)});
-    });
+    app::Session s = loginFromOptions(ctx, ad->company);
+    reg::AssetRegister assets(s, ctx.prompter());
+    requireRevaluationWritable(assets);
+    const auto changes = setup::parseAssignments(*db::companySchema().find("REVTRANS"), ad->pairs);
+    printTransactions(ctx, {runs::RevaluationTransactions(assets).add(keyOf(assets, ad->assetNo),
+                                                                      changes, ad->history)});
   });
 
   auto ed = std::make_shared<Options>();
@@ -289,15 +275,12 @@ void addTransactions(CLI::App& app, Context& ctx) {
   edc->add_flag("--recalc-history", ed->history, "Recompute every year from the start year");
   addAnswerFlags(*edc, ctx);
   edc->callback([&ctx, ed] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, ed->company);
-      reg::AssetRegister assets(s, ctx.prompter());
-      requireRevaluationWritable(assets);
-      const auto changes =
-          setup::parseAssignments(*db::companySchema().find("REVTRANS"), ed->pairs);
-      printTransactions(ctx, {runs::RevaluationTransactions(assets).edit(
-                                 keyOf(assets, ed->assetNo), ed->sub, changes, ed->history)});
-    });
+    app::Session s = loginFromOptions(ctx, ed->company);
+    reg::AssetRegister assets(s, ctx.prompter());
+    requireRevaluationWritable(assets);
+    const auto changes = setup::parseAssignments(*db::companySchema().find("REVTRANS"), ed->pairs);
+    printTransactions(ctx, {runs::RevaluationTransactions(assets).edit(
+                               keyOf(assets, ed->assetNo), ed->sub, changes, ed->history)});
   });
 
   auto dl = std::make_shared<Options>();
@@ -327,19 +310,16 @@ void addAdjustments(CLI::App& app, Context& ctx) {
   opc->add_option("ASSET_NO", op->assetNo, "Asset number")->required();
   opc->add_option("AMOUNT", op->amount, "Adjusted Amount (shown only when left out)");
   opc->callback([&ctx, op] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, op->company);
-      reg::AssetRegister assets(s, ctx.prompter());
-      const reg::AssetKey key = keyOf(assets, op->assetNo);
-      const runs::OpeningAdjustment a =
-          op->amount.empty() ? runs::openingAdjustment(assets, key)
-                             : runs::setOpeningAdjustment(assets, key, amountArgument(op->amount));
-      ctx.print(
-          {"FIELD", "VALUE"},
-          {{std::string(runs::texts::kComputedAccDepr), a.computed.toString(2)},
-           {std::string(runs::texts::kAdjustedAmount), a.adjusted.toString(2)},
-           {std::string(runs::texts::kAdjustedAccDepr), a.adjustedAccumulated().toString(2)}});
-    });
+    app::Session s = loginFromOptions(ctx, op->company);
+    reg::AssetRegister assets(s, ctx.prompter());
+    const reg::AssetKey key = keyOf(assets, op->assetNo);
+    const runs::OpeningAdjustment a =
+        op->amount.empty() ? runs::openingAdjustment(assets, key)
+                           : runs::setOpeningAdjustment(assets, key, amountArgument(op->amount));
+    ctx.print({"FIELD", "VALUE"},
+              {{std::string(runs::texts::kComputedAccDepr), a.computed.toString(2)},
+               {std::string(runs::texts::kAdjustedAmount), a.adjusted.toString(2)},
+               {std::string(runs::texts::kAdjustedAccDepr), a.adjustedAccumulated().toString(2)}});
   });
 
   auto pr = std::make_shared<Options>();
@@ -350,13 +330,11 @@ void addAdjustments(CLI::App& app, Context& ctx) {
   prc->add_option("YYYYMM", pr->period, "The period")->required();
   prc->add_option("AMOUNT", pr->amount, "New Amount")->required();
   prc->callback([&ctx, pr] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, pr->company);
-      reg::AssetRegister assets(s, ctx.prompter());
-      const reg::AssetKey key = keyOf(assets, pr->assetNo);
-      runs::setManualAmount(assets, key, pr->period, amountArgument(pr->amount));
-      printGrid(ctx, runs::manualPeriods(assets, key, pr->period.substr(0, 4)));
-    });
+    app::Session s = loginFromOptions(ctx, pr->company);
+    reg::AssetRegister assets(s, ctx.prompter());
+    const reg::AssetKey key = keyOf(assets, pr->assetNo);
+    runs::setManualAmount(assets, key, pr->period, amountArgument(pr->amount));
+    printGrid(ctx, runs::manualPeriods(assets, key, pr->period.substr(0, 4)));
   });
 
   auto cl = std::make_shared<Options>();

@@ -31,16 +31,6 @@ std::string flagOption(const std::string& name, const std::string& value) {
   throw CLI::ValidationError(name, "expected yes or no, got " + value);
 }
 
-// The control centre reaches each of these screens through a menu item; a user whose
-// rights disable the item does not reach it from here either.
-void requireItem(const app::Session& session, std::string_view item) {
-  for (const auto& c : app::controlCentreControls()) {
-    if (c.name != item) continue;
-    for (const auto& s : session.applyRights({c}))
-      if (!s.enabled) throw BusinessError(c.caption + std::string(security::kAccessDenied));
-  }
-}
-
 void printStatus(const app::Session& session) {
   for (const auto& t : session.statusTexts()) fmt::print("{}\n", t);
 }
@@ -136,7 +126,7 @@ void addUserCommands(CLI::App& app, Context& ctx) {
   list->add(*ls, false);
   ls->callback([&ctx, list] {
     app::Session s = loginFromOptions(ctx, *list);
-    requireItem(s, "UpdateUsersPassword1");
+    security::requireItem(s, "UpdateUsersPassword1");
     std::vector<std::vector<std::string>> rows;
     s.store().each(db::Read{"PASS", {}, {"ID"}, {}}, [&](const db::Record& r) {
       auto date = [&](const char* f) {
@@ -166,7 +156,7 @@ void addUserCommands(CLI::App& app, Context& ctx) {
   add->fields.add(*ad);
   ad->callback([&ctx, add] {
     app::Session s = loginFromOptions(ctx, add->company);
-    requireItem(s, "UpdateUsersPassword1");
+    security::requireItem(s, "UpdateUsersPassword1");
     security::logOperation(s, security::op::kUpdateUsersPasswordLogIn);
     security::UserMaintenance m(s);
     m.create();
@@ -184,7 +174,7 @@ void addUserCommands(CLI::App& app, Context& ctx) {
   edit->fields.add(*ed);
   ed->callback([&ctx, edit] {
     app::Session s = loginFromOptions(ctx, edit->company);
-    requireItem(s, "UpdateUsersPassword1");
+    security::requireItem(s, "UpdateUsersPassword1");
     security::logOperation(s, security::op::kUpdateUsersPasswordLogIn);
     security::UserMaintenance m(s);
     m.edit(edit->id);
@@ -204,7 +194,7 @@ void addUserCommands(CLI::App& app, Context& ctx) {
   dl->add_option("ID", del->id, "User ID")->required();
   dl->callback([&ctx, del] {
     app::Session s = loginFromOptions(ctx, del->company);
-    requireItem(s, "UpdateUsersPassword1");
+    security::requireItem(s, "UpdateUsersPassword1");
     security::logOperation(s, security::op::kUpdateUsersPasswordLogIn);
     security::UserMaintenance m(s);
     m.edit(del->id);
@@ -220,7 +210,7 @@ void addUserCommands(CLI::App& app, Context& ctx) {
   addAnswerFlags(*rs, ctx);
   rs->callback([&ctx, reset] {
     app::Session s = loginFromOptions(ctx, reset->company);
-    requireItem(s, "UpdateUsersPassword1");
+    security::requireItem(s, "UpdateUsersPassword1");
     security::logOperation(s, security::op::kUpdateUsersPasswordLogIn);
     security::UserMaintenance m(s);
     m.edit(reset->id);
@@ -267,7 +257,7 @@ void addUserCommands(CLI::App& app, Context& ctx) {
   rt->add_flag("--none", rights->none, "Unselect every right first")->excludes(all);
   rt->callback([&ctx, rights] {
     app::Session s = loginFromOptions(ctx, rights->company);
-    requireItem(s, "UpdateUsersPassword1");
+    security::requireItem(s, "UpdateUsersPassword1");
     security::UserMaintenance m(s);
     m.edit(rights->id);
     const bool changing = rights->all || rights->none || !rights->set.empty();
@@ -338,7 +328,7 @@ void addSecurityCommands(CLI::App& app, Context& ctx) {
   ls->add_flag("--details", al->details, "One line per changed field");
   ls->callback([&ctx, al] {
     app::Session s = loginFromOptions(ctx, al->company);
-    requireItem(s, "AuditReport1");
+    security::requireItem(s, "AuditReport1");
     const auto range = al->range.range();
     std::vector<std::string> columns = {"TRNNO",    "USERID",    "DATE",  "TIME",
                                         "ASSET NO", "OPERATION", "PERIOD"};
@@ -377,7 +367,7 @@ void addSecurityCommands(CLI::App& app, Context& ctx) {
   addAnswerFlags(*cl, ctx);
   cl->callback([&ctx, ac] {
     app::Session s = loginFromOptions(ctx, ac->company);
-    requireItem(s, "AuditReport1");
+    security::requireItem(s, "AuditReport1");
     const auto removed = security::clearAudit(s.store(), ac->range.range(), ctx.prompter());
     fmt::print("{} audit records cleared.\n", removed);
   });

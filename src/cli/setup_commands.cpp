@@ -21,21 +21,11 @@ namespace asset8::cli {
 
 namespace {
 
-// The control centre reaches each screen through an item; a user whose rights disable
-// the item does not reach it from here either.
-void reach(const app::Session& session, std::string_view item) {
-  for (const auto& c : app::controlCentreControls()) {
-    if (c.name != item) continue;
-    for (const auto& s : session.applyRights({c}))
-      if (!s.enabled) throw BusinessError(c.caption + std::string(security::kAccessDenied));
-  }
-}
-
 // Opening a screen from the command line: the item must be reachable and its log-in
 // entry is written.
 void open(app::Session& session, std::string_view item) {
   if (item.empty()) return;
-  reach(session, item);
+  security::requireItem(session, item);
   setup::logOpening(session, item);
 }
 
@@ -71,7 +61,7 @@ std::pair<std::string, setup::Changes> keyAndChanges(const db::TableDef& table,
     else
       rest.push_back(std::move(c));
   }
-  if (!key) throw std::invalid_argument(std::string(keyField) + "=... is needed to name the row");
+  if (!key) throw UsageError(std::string(keyField) + "=... is needed to name the row");
   return {*key, rest};
 }
 
@@ -122,11 +112,9 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   list->company.add(*ls, false);
   addCategory(*ls, *list);
   ls->callback([&ctx, k, list, table] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, list->company);
-      open(s, itemOf(*k, list->category));
-      printRecords(ctx, *table, k->make(s, list->category)->list());
-    });
+    app::Session s = loginFromOptions(ctx, list->company);
+    open(s, itemOf(*k, list->category));
+    printRecords(ctx, *table, k->make(s, list->category)->list());
   });
 
   auto add = std::make_shared<Options>();
@@ -135,12 +123,10 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   addCategory(*ad, *add);
   ad->add_option("FIELD=VALUE", add->pairs, "The fields of the row")->required();
   ad->callback([&ctx, k, add, table] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, add->company);
-      open(s, itemOf(*k, add->category));
-      const auto changes = setup::parseAssignments(*table, add->pairs);
-      printRecords(ctx, *table, {k->make(s, add->category)->add(changes)});
-    });
+    app::Session s = loginFromOptions(ctx, add->company);
+    open(s, itemOf(*k, add->category));
+    const auto changes = setup::parseAssignments(*table, add->pairs);
+    printRecords(ctx, *table, {k->make(s, add->category)->add(changes)});
   });
 
   auto edit = std::make_shared<Options>();
@@ -150,12 +136,10 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   addCategory(*ed, *edit);
   ed->add_option("FIELD=VALUE", edit->pairs, "The key and the fields to change")->required();
   ed->callback([&ctx, k, edit, table] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, edit->company);
-      open(s, itemOf(*k, edit->category));
-      auto [key, changes] = keyAndChanges(*table, k->keyField, edit->pairs);
-      printRecords(ctx, *table, {k->make(s, edit->category)->edit(key, changes)});
-    });
+    app::Session s = loginFromOptions(ctx, edit->company);
+    open(s, itemOf(*k, edit->category));
+    auto [key, changes] = keyAndChanges(*table, k->keyField, edit->pairs);
+    printRecords(ctx, *table, {k->make(s, edit->category)->edit(key, changes)});
   });
 
   auto del = std::make_shared<Options>();
@@ -165,13 +149,11 @@ void addKeyedCommand(CLI::App& app, Context& ctx, KeyedCommand def) {
   dl->add_option("KEY", del->key, "The " + k->keyField + " of the row")->required();
   addAnswerFlags(*dl, ctx);
   dl->callback([&ctx, k, del] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, del->company);
-      open(s, itemOf(*k, del->category));
-      if (!k->make(s, del->category)->remove(del->key, ctx.prompter()))
-        throw BusinessError(del->key + " was not deleted.");
-      fmt::print("{} deleted.\n", del->key);
-    });
+    app::Session s = loginFromOptions(ctx, del->company);
+    open(s, itemOf(*k, del->category));
+    if (!k->make(s, del->category)->remove(del->key, ctx.prompter()))
+      throw BusinessError(del->key + " was not deleted.");
+    fmt::print("{} deleted.\n", del->key);
   });
 }
 
@@ -201,14 +183,12 @@ void addRateCommands(CLI::App& app, Context& ctx) {
       "list", "The rates of the year (a currency's twelve periods are made the first time)");
   add(*ls, *list);
   ls->callback([&ctx, list, print] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, list->company);
-      open(s, "CurrencyExchangeRateSetup1");
-      setup::ExchangeRates rates(s);
-      const auto shown = rates.choose(list->currency, list->year);
-      rates.close();
-      print(shown);
-    });
+    app::Session s = loginFromOptions(ctx, list->company);
+    open(s, "CurrencyExchangeRateSetup1");
+    setup::ExchangeRates rates(s);
+    const auto shown = rates.choose(list->currency, list->year);
+    rates.close();
+    print(shown);
   });
 
   auto set = std::make_shared<Options>();
@@ -217,30 +197,28 @@ void addRateCommands(CLI::App& app, Context& ctx) {
   add(*st, *set);
   st->add_option("PERIOD=AMOUNT", set->pairs, "The rates")->required();
   st->callback([&ctx, set, print] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, set->company);
-      open(s, "CurrencyExchangeRateSetup1");
-      setup::ExchangeRates rates(s);
-      const std::string year = set->year.empty() ? s.year() : set->year;
-      std::vector<setup::Rate> keyed;
-      for (const auto& p : set->pairs) {
-        const auto eq = p.find('=');
-        if (eq == std::string::npos) throw std::invalid_argument(p + ": expected PERIOD=AMOUNT");
-        setup::Rate r;
-        r.period = text::trim(p.substr(0, eq));
-        if (r.period.size() == 2) r.period = year + r.period;
-        const std::string amount = text::trim(p.substr(eq + 1));
-        if (!amount.empty()) {
-          r.amount = Money::parse(amount);
-          if (!r.amount) throw std::invalid_argument(p + ": expected an amount");
-        }
-        keyed.push_back(std::move(r));
+    app::Session s = loginFromOptions(ctx, set->company);
+    open(s, "CurrencyExchangeRateSetup1");
+    setup::ExchangeRates rates(s);
+    const std::string year = set->year.empty() ? s.year() : set->year;
+    std::vector<setup::Rate> keyed;
+    for (const auto& p : set->pairs) {
+      const auto eq = p.find('=');
+      if (eq == std::string::npos) throw UsageError(p + ": expected PERIOD=AMOUNT");
+      setup::Rate r;
+      r.period = text::trim(p.substr(0, eq));
+      if (r.period.size() == 2) r.period = year + r.period;
+      const std::string amount = text::trim(p.substr(eq + 1));
+      if (!amount.empty()) {
+        r.amount = Money::parse(amount);
+        if (!r.amount) throw UsageError(p + ": expected an amount");
       }
-      rates.choose(set->currency, year);
-      rates.setRates(set->currency, keyed);
-      rates.close();
-      print(rates.rates(set->currency, year));
-    });
+      keyed.push_back(std::move(r));
+    }
+    rates.choose(set->currency, year);
+    rates.setRates(set->currency, keyed);
+    rates.close();
+    print(rates.rates(set->currency, year));
   });
 }
 
@@ -279,19 +257,17 @@ void addParamCommands(CLI::App& app, Context& ctx) {
   set->company.add(*s2, false);
   s2->add_option("FIELD=VALUE", set->pairs, "The fields to change")->required();
   s2->callback([&ctx, set, show] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, set->company);
-      open(s, "TTCompanyProfile");
-      setup::CompanyParameters p(s);
-      const auto changes = setup::parseAssignments(*db::companySchema().find("FASYS"), set->pairs);
-      // The save and the closing steps stand or fall together: a close that refuses
-      // leaves the row as it was, as no screen stays open here to put it right.
-      db::Transaction tx(s.store());
-      p.save(changes);
-      p.close();
-      tx.commit();
-      show(p);
-    });
+    app::Session s = loginFromOptions(ctx, set->company);
+    open(s, "TTCompanyProfile");
+    setup::CompanyParameters p(s);
+    const auto changes = setup::parseAssignments(*db::companySchema().find("FASYS"), set->pairs);
+    // The save and the closing steps stand or fall together: a close that refuses
+    // leaves the row as it was, as no screen stays open here to put it right.
+    db::Transaction tx(s.store());
+    p.save(changes);
+    p.close();
+    tx.commit();
+    show(p);
   });
 }
 
@@ -335,20 +311,18 @@ void addCaptionCommands(CLI::App& app, Context& ctx) {
       ->transform(CLI::CheckedTransformer(screens, CLI::ignore_case));
   st->add_option("COMPONENT_NAME=CAPTION", set->pairs, "The captions")->required();
   st->callback([&ctx, set, print] {
-    runCommand([&] {
-      app::Session s = loginFromOptions(ctx, set->company);
-      open(s, "ModifyField1");
-      setup::FieldCaptions captions(s);
-      db::Transaction tx(s.store());
-      for (const auto& p : set->pairs) {
-        const auto eq = p.find('=');
-        if (eq == std::string::npos || eq == 0)
-          throw std::invalid_argument(p + ": expected COMPONENT_NAME=CAPTION");
-        captions.setCaption(set->screen, text::trim(p.substr(0, eq)), p.substr(eq + 1));
-      }
-      tx.commit();
-      print(captions.list(set->screen));
-    });
+    app::Session s = loginFromOptions(ctx, set->company);
+    open(s, "ModifyField1");
+    setup::FieldCaptions captions(s);
+    db::Transaction tx(s.store());
+    for (const auto& p : set->pairs) {
+      const auto eq = p.find('=');
+      if (eq == std::string::npos || eq == 0)
+        throw UsageError(p + ": expected COMPONENT_NAME=CAPTION");
+      captions.setCaption(set->screen, text::trim(p.substr(0, eq)), p.substr(eq + 1));
+    }
+    tx.commit();
+    print(captions.list(set->screen));
   });
 }
 

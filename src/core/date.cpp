@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/error.h"
+
 namespace asset8 {
 
 namespace {
@@ -51,7 +53,7 @@ Date Date::fromYmd(int year, int month, int day) {
   if (!isValidYmd(year, month, day)) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "Invalid date %04d-%02d-%02d", year, month, day);
-    throw std::invalid_argument(buf);
+    throw UsageError(buf);
   }
   return fromSerial(daysFromCivil(year, month, day) + kEpochOffset);
 }

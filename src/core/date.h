@@ -18,7 +18,7 @@ class Date {
     d.days_ = days;
     return d;
   }
-  // Throws std::invalid_argument for a day the calendar does not have.
+  // Throws UsageError for a day the calendar does not have.
   static Date fromYmd(int year, int month, int day);
   static bool isValidYmd(int year, int month, int day);
   static constexpr Date zero() { return Date(); }

@@ -24,6 +24,16 @@ class StoreError : public std::runtime_error {
   explicit StoreError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A request that cannot be read: a value not of its field's form, a field or option the
+// operation does not take, a step asked of an operation in the wrong state. The front
+// end's usage error; what() names what was given and what was expected. It is an
+// std::invalid_argument so that code reading values with the standard library's own
+// routines refuses the same way.
+class UsageError : public std::invalid_argument {
+ public:
+  explicit UsageError(const std::string& message) : std::invalid_argument(message) {}
+};
+
 // A post broke a unique index tag.
 class KeyViolation : public StoreError {
  public:

@@ -17,6 +17,10 @@ IniFile IniFile::load(const std::filesystem::path& file) {
 }
 
 IniFile IniFile::parse(std::string_view textIn) {
+  // Editors on the desktop save settings with a UTF-8 byte-order mark; left in place it
+  // would hide the first section's header.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (textIn.starts_with(kByteOrderMark)) textIn.remove_prefix(kByteOrderMark.size());
   IniFile ini;
   std::string section;
   for (const auto& raw : text::split(textIn, '\n')) {

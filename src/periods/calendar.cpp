@@ -281,7 +281,7 @@ std::string startPeriodByKind(db::Store& store, const db::Record& row, const db:
     dateField = "REV_DATE";
     optionField = "DEF_REV_PERIOD_OPT";
   } else {
-    throw std::invalid_argument("unknown start period kind " + std::string(kind));
+    throw UsageError("unknown start period kind " + std::string(kind));
   }
   return startPeriodByOption(store, row.date(dateField), fasys.str(optionField), dateRangeMapping);
 }

@@ -102,7 +102,7 @@ std::string startPeriodByOption(db::Store& store, Date date, std::string_view op
 // fills START_DEPR), "REV" (STD_REVALUE_DATE with DEF_REV_PERIOD_OPT, fills
 // START_REV_DEP), "ADJ" (REV_DATE of a REVTRANS row with DEF_REV_PERIOD_OPT). `row` is the
 // ASSET row (the REVTRANS row for "ADJ"), `fasys` the company parameters of the year.
-// Throws std::invalid_argument for another kind.
+// Throws UsageError for another kind.
 std::string startPeriodByKind(db::Store& store, const db::Record& row, const db::Record& fasys,
                               std::string_view kind, bool dateRangeMapping);
 std::string startDeprPeriod(db::Store& store, const db::Record& asset, const db::Record& fasys,

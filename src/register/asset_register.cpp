@@ -223,8 +223,9 @@ std::vector<ListedAsset> AssetRegister::list() const {
   try {
     rs = store().query(sql);
   } catch (const StoreError& e) {
-    prompter_.message(std::string(e.what()) + "\n" + sql, MessageKind::Error);
-    return out;
+    // The error text followed by the query text; a list that could not be read is never
+    // shown as an empty register.
+    throw StoreError(std::string(e.what()) + "\n" + sql);
   }
   for (size_t i = 0; i < rs.size(); ++i) {
     ListedAsset a;

@@ -139,7 +139,8 @@ class AssetRegister {
   // The same, refusing with "Asset " + number + " not found" when there is none.
   db::Record getByNumber(std::string_view assetNo) const;
   // The pick list: the session's asset selection ordered by asset number with the
-  // status of each entry.
+  // status of each entry. A query that fails throws a StoreError whose text is the
+  // store's message followed by the query.
   std::vector<ListedAsset> list() const;
   // The valuation of a stored asset as at the working period.
   Valuation valuation(const db::Record& asset) const;

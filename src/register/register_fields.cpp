@@ -227,9 +227,9 @@ AssetEdit AssetRegister::startEdit(const AssetKey& key) const {
 void AssetRegister::set(AssetEdit& edit, std::string_view field, const db::Value& value) {
   requireAssetWritable();
   const db::FieldDef* def = edit.row.table().field(field);
-  if (!def) throw std::invalid_argument("ASSET has no field " + std::string(field));
+  if (!def) throw UsageError("ASSET has no field " + std::string(field));
   const std::vector<Tab> tabs = tabsOf(def->name);
-  if (tabs.empty()) throw std::invalid_argument(def->name + " is not keyed on the asset register");
+  if (tabs.empty()) throw UsageError(def->name + " is not keyed on the asset register");
   bool writable = false;
   for (Tab t : tabs) writable = writable || tabWritable(t);
   if (!writable) {
@@ -251,12 +251,12 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
   // Refusals before the value is taken.
   if (field == "ASSET_NO") {
     if (!edit.inserting)
-      throw std::invalid_argument("ASSET_NO is keyed for a new asset only (rename changes it)");
+      throw UsageError("ASSET_NO is keyed for a new asset only (rename changes it)");
     if (store().count("ASSET", {db::eq("ASSET_NO", v)}) > 0)
       throw BusinessError(std::string(texts::kDuplicatedAssetCode));
   }
   if (followsMovements(field) && !edit.inserting)
-    throw std::invalid_argument(field + " of a stored asset changes through a movement");
+    throw UsageError(field + " of a stored asset changes through a movement");
   if (auto c = choiceFields().find(field); c != choiceFields().end())
     setup::requireChoice(field, v, c->second, true);
   if (field == "START_REV_DEP" && v != texts::kNoRevaluationStart &&
@@ -264,7 +264,7 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
     throw BusinessError(std::string(texts::kRevaluePeriod));
   if (field == "CA_INITIAL_PERCENT" && trimmedField(a, "CA_METHOD") == "F" &&
       !value.toMoney().isZero())
-    throw std::invalid_argument("CA_INITIAL_PERCENT is not used with the Full Amount method");
+    throw UsageError("CA_INITIAL_PERCENT is not used with the Full Amount method");
   // Numbers and codes are kept without the blanks around them.
   const bool code = field == "ASSET_NO" || field == "GROUP_CODE" || codedFields().count(field) > 0;
   const db::Value taken = code ? db::Value(v) : value;
@@ -394,7 +394,7 @@ void AssetRegister::applyAllowanceDefaults(db::Record& a) const {
 }
 
 void AssetRegister::copyFields(AssetEdit& edit, std::string_view fromAssetNo) const {
-  if (!edit.inserting) throw std::invalid_argument("fields are copied into a new asset only");
+  if (!edit.inserting) throw UsageError("fields are copied into a new asset only");
   auto source = findByNumber(fromAssetNo);
   if (!source) throw BusinessError("Asset " + std::string(fromAssetNo) + " not found");
   db::Record& a = edit.row;

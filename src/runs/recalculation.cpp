@@ -67,7 +67,7 @@ std::vector<Listed> assetList(db::Store& store) {
   try {
     rs = store.query(sql);
   } catch (const StoreError& e) {
-    throw BusinessError(std::string(e.what()) + "\n" + sql);
+    throw StoreError(std::string(e.what()) + "\n" + sql);
   }
   std::vector<Listed> out;
   out.reserve(rs.size());

@@ -1,5 +1,7 @@
 #include "security/rights.h"
 
+#include <vector>
+
 #include "core/error.h"
 #include "core/text.h"
 
@@ -24,6 +26,44 @@ bool checkRight(const app::Session& session, std::string_view menu, char mode, b
                 std::string_view caption) {
   if (session.isMaster()) return true;
   return checkRight(session.store(), session.userId(), menu, mode, raise, caption);
+}
+
+namespace {
+
+const app::Control* controlNamed(std::string_view name) {
+  for (const auto& c : app::controlCentreControls())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// The first control refused to the user on the way from the item's button down to the
+// item, or none.
+const app::Control* firstRefused(const app::Session& session, std::string_view item) {
+  std::vector<app::Control> chain;
+  for (const app::Control* c = controlNamed(item); c; c = controlNamed(c->parent)) {
+    chain.insert(chain.begin(), *c);
+    if (c->parent.empty()) break;
+  }
+  const auto states = session.applyRights(chain);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const app::Control& c = chain[i];
+    // Rights hide buttons and disable menu items; an item hidden by design is still
+    // offered here, one offered to the service user alone is not.
+    const bool shown = states[i].visible || (!c.visible && !c.serviceUserOnly);
+    if (!shown || !states[i].enabled) return controlNamed(c.name);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool itemReachable(const app::Session& session, std::string_view item) {
+  return firstRefused(session, item) == nullptr;
+}
+
+void requireItem(const app::Session& session, std::string_view item) {
+  if (const app::Control* refused = firstRefused(session, item))
+    throw BusinessError(refused->caption + std::string(kAccessDenied));
 }
 
 }  // namespace asset8::security

@@ -27,4 +27,13 @@ bool checkRight(db::Store& store, std::string_view userId, std::string_view menu
 bool checkRight(const app::Session& session, std::string_view menu, char mode, bool raise = false,
                 std::string_view caption = {});
 
+// Whether the session's user reaches the control centre's item (a button or menu item
+// by component name): the item and every button and sub-menu item above it must be
+// offered to the user by the rights. Every face of the system asks this one check
+// before it opens an item's work. An unknown name is reachable.
+bool itemReachable(const app::Session& session, std::string_view item);
+// The same, refusing with the caption of the first control refused, from the button
+// down, + " Access Denied!".
+void requireItem(const app::Session& session, std::string_view item);
+
 }  // namespace asset8::security

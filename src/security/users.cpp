@@ -208,7 +208,10 @@ void UserMaintenance::setPassword(std::string_view password) {
 void UserMaintenance::save() {
   if (!user_) return;
   std::string id = text::upper(text::trim(user_->id));
-  if (id.size() > kIdWidth) id.resize(kIdWidth);
+  // Cutting a long ID would store a user nobody can log in as under the ID typed.
+  if (id.size() > kIdWidth)
+    throw BusinessError("User ID " + id + " is longer than " + std::to_string(kIdWidth) +
+                        " characters !");
   if (id == app::kMasterUser || id == app::kServiceUser)
     throw BusinessError(std::string(kMasterIdDenied));
   if (id.empty()) throw BusinessError("Invalid Blank Code !");

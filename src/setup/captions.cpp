@@ -165,7 +165,7 @@ db::Record FieldCaptions::addField(std::string_view form, const Changes& changes
   row.set("FORM", std::string(form));
   for (const auto& [name, value] : changes) {
     const db::FieldDef* f = row.table().field(name);
-    if (!f) throw std::invalid_argument("MOD_FLD has no field " + name);
+    if (!f) throw UsageError("MOD_FLD has no field " + name);
     row.set(f->name, fieldValue(*f, value));
   }
   if (!isCaptionScreen(row.str("FORM")) || row.str("COMPONENT_NAME").empty())
@@ -180,7 +180,7 @@ db::Record FieldCaptions::editField(std::string_view form, std::string_view comp
   db::Record row = locate(form, component);
   for (const auto& [name, value] : changes) {
     const db::FieldDef* f = row.table().field(name);
-    if (!f) throw std::invalid_argument("MOD_FLD has no field " + name);
+    if (!f) throw UsageError("MOD_FLD has no field " + name);
     if (!text::iequals(f->name, "CUR_FIELDNAME") && !(row.get(f->name) == fieldValue(*f, value)))
       requireStructureEditable();
     row.set(f->name, fieldValue(*f, value));

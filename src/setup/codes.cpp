@@ -115,7 +115,7 @@ std::int64_t codeUsage(db::Store& store, InUseTest test, std::string_view assetF
 
 CodeList::CodeList(app::Session& session, std::string_view category)
     : KeyedTable(session, codeDefinition()), category_(findCodeCategory(category)) {
-  if (!category_) throw std::invalid_argument("no code category " + std::string(category));
+  if (!category_) throw UsageError("no code category " + std::string(category));
 }
 
 std::string CodeList::title() const {
@@ -165,16 +165,14 @@ std::string CodeList::duplicateText(std::string_view code) const {
 
 void CodeList::validate(db::Record& row, bool) const {
   if (!category_->maintained)
-    throw std::invalid_argument("the " + std::string(category_->category) +
-                                " codes are not kept here");
+    throw UsageError("the " + std::string(category_->category) + " codes are not kept here");
   // A row stays in the list it was opened in.
   row.set("CATEGORY", std::string(category_->category));
 }
 
 void CodeList::beforeQuestion(const db::Record& row, DeleteGesture gesture) const {
   if (!category_->maintained)
-    throw std::invalid_argument("the " + std::string(category_->category) +
-                                " codes are not kept here");
+    throw UsageError("the " + std::string(category_->category) + " codes are not kept here");
   if (gesture == DeleteGesture::Key && isReserved(row, "CODE"))
     throw BusinessError(std::string(kNoneReserved));
 }

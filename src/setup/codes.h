@@ -65,7 +65,7 @@ std::int64_t codeUsage(db::Store& store, InUseTest test, std::string_view assetF
 // order, with Code and Description.
 class CodeList : public KeyedTable {
  public:
-  // Throws std::invalid_argument for a category the system does not have.
+  // Throws UsageError for a category the system does not have.
   CodeList(app::Session& session, std::string_view category);
 
   const CodeCategory& category() const { return *category_; }

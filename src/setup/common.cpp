@@ -16,9 +16,8 @@ namespace asset8::setup {
 
 namespace {
 
-std::invalid_argument badValue(const db::FieldDef& field, const std::string& text,
-                               std::string_view expected) {
-  return std::invalid_argument(field.name + "=" + text + ": expected " + std::string(expected));
+UsageError badValue(const db::FieldDef& field, const std::string& text, std::string_view expected) {
+  return UsageError(field.name + "=" + text + ": expected " + std::string(expected));
 }
 
 std::string amountExpected() {
@@ -102,11 +101,10 @@ Changes parseAssignments(const db::TableDef& table, const std::vector<std::strin
   Changes out;
   for (const auto& a : assignments) {
     const auto eq = a.find('=');
-    if (eq == std::string::npos || eq == 0)
-      throw std::invalid_argument(a + ": expected FIELD=VALUE");
+    if (eq == std::string::npos || eq == 0) throw UsageError(a + ": expected FIELD=VALUE");
     const std::string name = text::trim(a.substr(0, eq));
     const db::FieldDef* f = table.field(name);
-    if (!f) throw std::invalid_argument(a + ": " + table.name + " has no field " + name);
+    if (!f) throw UsageError(a + ": " + table.name + " has no field " + name);
     out.emplace_back(f->name, db::Value(a.substr(eq + 1)));
   }
   return out;
@@ -238,7 +236,7 @@ void KeyedTable::apply(db::Record& row, const Changes& changes, bool inserting) 
   const std::string keyBefore = row.str(def_.keyField);
   for (const auto& [name, value] : changes) {
     const db::FieldDef* f = row.table().field(name);
-    if (!f) throw std::invalid_argument(std::string(def_.table) + " has no field " + name);
+    if (!f) throw UsageError(std::string(def_.table) + " has no field " + name);
     row.set(f->name, fieldValue(*f, value));
   }
   // The key is typed only while a row is new; an edit keeps the row's key.

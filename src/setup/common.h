@@ -28,13 +28,13 @@ using Changes = std::vector<std::pair<std::string, db::Value>>;
 
 // Reads "FIELD=VALUE" assignments for a table: the names must be fields of the table,
 // the values are kept as text (an empty value empties the field). Throws
-// std::invalid_argument naming the offending assignment.
+// UsageError naming the offending assignment.
 Changes parseAssignments(const db::TableDef& table, const std::vector<std::string>& assignments);
 
 // The value a change stores in a field: text for Char fields (refused with
 // "Max. length of field is " + width + " characters !" when it does not fit, because the
 // store would cut it and two codes could end up the same), and for the other types the
-// text read strictly. Throws std::invalid_argument for a text that is not of the type.
+// text read strictly. Throws UsageError for a text that is not of the type.
 db::Value fieldValue(const db::FieldDef& field, const db::Value& given);
 
 // Number of characters of a UTF-8 text (what a field width counts).

@@ -97,11 +97,16 @@ bool CompanyParameters::initialPercentEnabled(std::string_view caMethod) {
   return caMethod != "F";
 }
 
-void CompanyParameters::validate(const db::Record& row, const Changes& changes) const {
+void CompanyParameters::validate(const db::Record& before, const db::Record& row,
+                                 const Changes& changes) const {
   db::Store& store = session_.store();
   for (const auto& change : changes) {
     const std::string field = row.table().field(change.first)->name;
     const std::string v = row.str(field);
+    // The screen posts every box; a value that was already stored is not the user's
+    // doing and must not stop the save (a company made before its currency was a code
+    // still saves its profile unchanged).
+    if (before.get(field) == row.get(field)) continue;
     if (field == "DATE_FORMAT") {
       requireChoice(field, v, {"DD/MM/YYYY", "MM/DD/YYYY"});
     } else if (field == "DEFAULT_DEPR") {
@@ -134,14 +139,15 @@ db::Record CompanyParameters::save(const Changes& changes) {
   security::checkRight(session_, kParameterWriteRight.menu, security::kWrite, true,
                        kParameterWriteRight.caption);
   db::Record r = row();
+  const db::Record before = r;
   for (const auto& [name, value] : changes) {
     const ParameterField* pf = findParameterField(name);
     const db::FieldDef* f = r.table().field(name);
-    if (!pf || !f) throw std::invalid_argument("FASYS has no field " + name);
+    if (!pf || !f) throw UsageError("FASYS has no field " + name);
     if (!pf->editable) throw BusinessError(std::string(pf->field) + " cannot be changed here");
     r.set(f->name, fieldValue(*f, value));
   }
-  validate(r, changes);
+  validate(before, r, changes);
   db::Store& store = session_.store();
   db::Transaction tx(store);
   try {

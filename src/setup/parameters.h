@@ -61,7 +61,7 @@ class CompanyParameters {
   std::int64_t close();
 
  private:
-  void validate(const db::Record& row, const Changes& changes) const;
+  void validate(const db::Record& before, const db::Record& row, const Changes& changes) const;
 
   app::Session& session_;
 };

@@ -95,7 +95,7 @@ void Disposal::requireBrowsing() const {
 
 void Disposal::requireEntry() const {
   if (state_ == State::Browsing || !entry_)
-    throw std::logic_error("No disposal is being entered or edited.");
+    throw UsageError("No disposal is being entered or edited.");
 }
 
 void Disposal::requireWritable() const {
@@ -226,7 +226,7 @@ double Disposal::units() const {
 void Disposal::setUnits(double q) {
   requireEntry();
   if (state_ != State::Entering || mode_ != Mode::Partial)
-    throw std::logic_error("The number of units is keyed in a partial disposal only.");
+    throw UsageError("The number of units is keyed in a partial disposal only.");
   // Whole units are compared; none or fewer is no disposal at all.
   if (!(q > 0) || std::trunc(q) > std::trunc(fullQuantity_))
     throw BusinessError(std::string(kInvalidUnit));
@@ -244,7 +244,7 @@ void Disposal::setUnits(double q) {
 
 std::string Disposal::setDate(Date date) {
   requireEntry();
-  if (state_ != State::Entering) throw std::logic_error("The date of a stored disposal is kept.");
+  if (state_ != State::Entering) throw UsageError("The date of a stored disposal is kept.");
   if (mode_ == Mode::Partial && !entry_->units) throw BusinessError(std::string(kInvalidUnit));
   asset_->set("DISPOSE_DATE", date);
   const std::string p =
@@ -256,7 +256,7 @@ std::string Disposal::setDate(Date date) {
 
 void Disposal::setPeriod(std::string_view periodText) {
   requireEntry();
-  if (state_ != State::Entering) throw std::logic_error("The period of a stored disposal is kept.");
+  if (state_ != State::Entering) throw UsageError("The period of a stored disposal is kept.");
   if (mode_ == Mode::Partial && !entry_->units) throw BusinessError(std::string(kInvalidUnit));
   const std::string p = text::trim(periodText);
   bool inYear = !p.empty() && yearOf(p) == session_.year();
@@ -280,8 +280,7 @@ void Disposal::setPeriod(std::string_view periodText) {
 
 void Disposal::setTreatment(Treatment t) {
   requireEntry();
-  if (state_ != State::Entering)
-    throw std::logic_error("The treatment of a stored disposal is kept.");
+  if (state_ != State::Entering) throw UsageError("The treatment of a stored disposal is kept.");
   treatment_ = t;
   asset_->set("DISPOSE_TYPE", std::string(codeOf(t)));
   if (entry_->computed) compute();
@@ -365,7 +364,7 @@ void Disposal::setAmount(Money amount) {
 void Disposal::setAltAmount(Money amount) {
   requirePeriod();
   if (state_ != State::Entering)
-    throw std::logic_error("The alternative amount of a stored disposal follows its amount.");
+    throw UsageError("The alternative amount of a stored disposal follows its amount.");
   Entry& e = *entry_;
   e.disposal.set("ALT_DISPOSAL_AMT", amount);
   // Without a rate there is nothing to convert by: the disposed amount stays.

@@ -328,10 +328,34 @@ TEST_F(FolderCatalogueTest, BaseFolderSettingsPlaceCatalogueAndCompanies) {
   EXPECT_NO_THROW(catalogue().openCompany("DIRC"));
   EXPECT_TRUE(fs::exists(elsewhere / "catalogue.db"));
 
-  writeIni("[PATH]\nDIR=\\\\server\\share\\\n");
+  // "//" opens a network share path; this platform reads it as the folder itself.
+  writeIni("[PATH]\nDIR=/" + elsewhere.path().string() + "/\n");
   ScriptedPrompter p;
   EXPECT_TRUE(catalogue().installation().onNetworkShare());
   EXPECT_THROW(catalogue().deleteCompany("X", p, master), BusinessError);
+}
+
+TEST_F(FolderCatalogueTest, SettingsWithAByteOrderMarkAndMissingFoldersAreNotIgnored) {
+  testing::TempDir elsewhere;
+  // Saved by a desktop editor: the mark before the first section is no part of it.
+  std::ofstream(home() / "ORVEX.ini")
+      << "\xEF\xBB\xBF[PATH]\r\nDIR=" << elsewhere.path().string() << "/\r\n";
+  EXPECT_EQ(Installation::open(home()).baseFolder(), elsewhere.path() / "");
+  EXPECT_NO_THROW(Catalogue{Installation::open(home())});
+
+  for (const char* key : {"DIR", "RMTDIR"}) {
+    SCOPED_TRACE(key);
+    const fs::path missing = home() / "unmounted";
+    std::ofstream(home() / "ORVEX.ini") << "[PATH]\n" << key << "=" << missing.string() << "\n";
+    try {
+      Catalogue refused{Installation::open(home())};
+      ADD_FAILURE() << "a missing folder opened as a catalogue";
+    } catch (const StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(missing));
+  }
 }
 
 TEST(ServerSettings, ConnTypeSelectsTheServerAndTheIniNeverHoldsItsPassword) {

@@ -63,11 +63,13 @@ TEST_F(CliTest, PeriodsAndReadOnlySql) {
       r.out,
       "[{\"YEAR\": \"2010\", \"RESIDUAL\": \"1.0000\", \"CA_INITIAL_PERCENT\": \"10.0000\"}]\n");
 
-  for (const char* bad : {"DELETE FROM FASYS", "SELECT 1; DELETE FROM FASYS",
-                          "WITH x AS (SELECT 1) DELETE FROM FASYS"}) {
+  for (const char* bad : {"DELETE FROM FASYS", "SELECT 1; DELETE FROM FASYS"}) {
     r = cli({"sql", "-c", "FY", bad});
     EXPECT_EQ(r.code, 1) << bad;
   }
+  // A write that reads as a SELECT is refused by the read-only connection itself.
+  r = cli({"sql", "-c", "FY", "WITH x AS (SELECT 1) DELETE FROM FASYS"});
+  EXPECT_EQ(r.code, 3) << r.err;
   EXPECT_EQ(cli({"sql", "-c", "FY", "SELECT COUNT(*) FROM FASYS"}).code, 0);
 }
 

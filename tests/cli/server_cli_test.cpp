@@ -90,9 +90,9 @@ TEST_F(ServerCliTest, CompanyLifeCyclePeriodsAndSqlOnTheServer) {
            "SELECT \"COMPANY\", \"YEAR\", RESIDUAL FROM \"FASYS.ADT\" FASYS"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "COMPANY,YEAR,RESIDUAL\nServer Co,2010,1.0000\n");
-  // The sql command's connection is read-only on the server too.
+  // The sql command's connection is read-only on the server too: the server refuses.
   r = cli({"sql", "-c", code, "WITH X AS (DELETE FROM \"FASYS.ADT\" RETURNING 1) SELECT * FROM X"});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 3);
   r = cli({"--format", "csv", "sql", "-c", code, "SELECT COUNT(*) AS N FROM \"FASYS.ADT\" F"});
   EXPECT_EQ(r.out, "N\n1\n");
 
@@ -104,7 +104,7 @@ TEST_F(ServerCliTest, CompanyLifeCyclePeriodsAndSqlOnTheServer) {
   EXPECT_EQ(r.out, "Company " + code + " deleted.\n");
   r = cli({"--format", "csv", "company", "list"});
   EXPECT_EQ(r.out.find("\n" + code + ","), std::string::npos) << r.out;
-  EXPECT_EQ(cli({"period", "list", "-c", code}).code, 1);
+  EXPECT_EQ(cli({"period", "list", "-c", code}).code, 3);  // no company to open
 }
 
 }  // namespace

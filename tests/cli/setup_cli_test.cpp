@@ -1,6 +1,8 @@
 // End-to-end: reference data and company parameters through the command line.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -31,8 +33,7 @@ class SetupCliTest : public ::testing::Test {
 };
 
 TEST_F(SetupCliTest, CodesRatesParametersAndCaptions) {
-  for (auto [cat, code] :
-       {std::pair{"CUR", "SGD"}, {"CUR", "USD"}, {"SUP", "NONE"}, {"SUP", "X' OR '1"}}) {
+  for (auto [cat, code] : {std::pair{"CUR", "USD"}, {"SUP", "NONE"}, {"SUP", "X' OR '1"}}) {
     auto r = in({"code", "add", "--category", cat, std::string("CODE=") + code,
                  "DESC=\"'); DELETE FROM CODE; --"});
     ASSERT_EQ(r.code, 0) << cat << " " << code << ": " << r.err;
@@ -53,7 +54,7 @@ TEST_F(SetupCliTest, CodesRatesParametersAndCaptions) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(in({"--format", "csv", "code", "list", "--category", "CUR"}).out,
             "CODE,CATEGORY,DESC\n"
-            "SGD,CUR,\"\"\"'); DELETE FROM CODE; --\"\n"
+            "SGD,CUR,Singapore Dollar\n"
             "USD,CUR,\"\"\"'); DELETE FROM CODE; --\"\n");
 
   // Rates: keyed with four decimals; the standard currency becomes 1 once saved.
@@ -96,6 +97,53 @@ TEST_F(SetupCliTest, ViewOnlyUsersAndUsageErrors) {
   EXPECT_EQ(in({"gl", "edit", "DESC=x"}).code, 2);                         // no key
   EXPECT_EQ(in({"category-defaults", "add", "CATEGORY_CODE=C", "DEP_FACTOR=x"}).code, 2);
   EXPECT_EQ(in({"code", "add", "--category", "GLA", "CODE=1"}).code, 2);  // a list kept elsewhere
+}
+
+// The command line asks the rights of the menus above an item as the control centre
+// does, and tells a failing database apart from a refusal.
+TEST_F(SetupCliTest, RefusedMenusAndAFailingDatabaseHaveTheirExitCodes) {
+  for (const char* id : {"SETUP", "CODES"})
+    ASSERT_EQ(in({"user", "add", id, "--user-password", "pw"}).code, 0);
+  auto added = in({"user", "add", "ACCOUNTANT", "--user-password", "pw"});
+  EXPECT_EQ(added.code, 1);
+  EXPECT_EQ(added.err, "User ID ACCOUNTANT is longer than 8 characters !\n");
+  ASSERT_EQ(in({"user", "rights", "SETUP", "--set", "TAssetSetup=N"}).code, 0);
+  ASSERT_EQ(in({"user", "rights", "CODES", "--set", "OtherCodesSetup1=N"}).code, 0);
+  struct Case {
+    const char* user;
+    std::vector<std::string> command;
+    int code;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"SETUP", {"code", "add", "--category", "DEP", "CODE=D1"}, 1, "Asset Setup Access Denied!\n"},
+      {"SETUP", {"rate", "list", "--currency", "SGD"}, 1, "Asset Setup Access Denied!\n"},
+      {"SETUP", {"category-defaults", "list"}, 1, "Asset Setup Access Denied!\n"},
+      {"CODES",
+       {"code", "add", "--category", "LOC", "CODE=L1"},
+       1,
+       "Other Codes Setup Access Denied!\n"},
+      {"CODES", {"gl", "add", "GLCODE=1000"}, 0, ""},
+      {"SETUP", {"user", "list"}, 0, nullptr},
+      {"MASTER", {"code", "add", "--category", "DEP", "CODE=D1"}, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " " + c.command[0] + " " + c.command[1]);
+    const auto r = in(c.command, c.user, c.user == std::string("MASTER") ? "9468" : "pw");
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+  EXPECT_EQ(in({"--format", "csv", "code", "list", "--category", "LOC"}).out,
+            "CODE,CATEGORY,DESC\n");
+
+  // A database that cannot be read is a failure, not a refusal.
+  std::ofstream(home / "inst" / "COMPANY" / "ACME" / "company.db", std::ios::trunc)
+      << "not a database";
+  const auto r = in({"code", "list", "--category", "DEP"});
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_FALSE(r.err.empty());
 }
 
 }  // namespace

@@ -48,7 +48,6 @@ class CompProfileTest : public ::testing::Test {
 };
 
 TEST_F(CompProfileTest, LabelsFollowTheChoicesAndSaveWritesTheWorkingYear) {
-  addCode("SGD", "Singapore Dollar");
   TFm_CompProfile screen(*session, prompter);
   EXPECT_EQ(screen.windowTitle(), "Company Parameter For Year : 2010");
   EXPECT_EQ(screen.factorLabel()->text(), "Mth.");  // the default SLM
@@ -71,8 +70,16 @@ TEST_F(CompProfileTest, LabelsFollowTheChoicesAndSaveWritesTheWorkingYear) {
   EXPECT_EQ(row->str("CA_FACTOR"), "R");
 }
 
+TEST_F(CompProfileTest, ANewCompanySavesItsProfileUnchanged) {
+  TFm_CompProfile screen(*session, prompter);
+  auto* std = static_cast<QComboBox*>(screen.editor("STD_CURRENCY"));
+  EXPECT_EQ(std->currentData().toString(), "SGD");
+  EXPECT_EQ(std->currentText(), "Singapore Dollar  (SGD)");  // a code of the list
+  QTest::mouseClick(screen.findChild<QPushButton*>("BtnSave"), Qt::LeftButton);
+  EXPECT_TRUE(prompter.said.empty()) << prompter.last();
+}
+
 TEST_F(CompProfileTest, ClosingNeedsAStandardCurrencyAndSetsItsRatesToOne) {
-  addCode("SGD", "Singapore Dollar");
   addCode("USD", "US Dollar");
   addRate("USD", "201001", "1.3456");
   addRate("USD", "201107", "1.2000");

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -135,6 +136,33 @@ TEST_F(ControlCentreTest, RightsDecideWhichButtonsAndItemsAUserSees) {
   EXPECT_TRUE(centre.button("QueryBtn")->isVisibleTo(&centre));
   EXPECT_TRUE(centre.button("TAssetSetup")->isVisibleTo(&centre));  // no row: as designed
   EXPECT_FALSE(centre.action("AssetPeriod")->isEnabled());
+}
+
+// The rights check of every face walks from an item up to its button through the
+// parents the domain gives; the menus on the screen must agree with them.
+TEST_F(ControlCentreTest, EachItemSitsInTheMenuItsRightsHangFrom) {
+  TFmFAMain centre(*session, *login, prompter, true);
+  int checked = 0;
+  for (const auto& c : app::controlCentreControls()) {
+    if (c.kind != app::Control::Kind::MenuItem) continue;
+    SCOPED_TRACE(c.name);
+    QAction* a = centre.action(c.name);
+    if (!a) continue;  // the code-list menu that pops up after a code screen is not built
+    // The nearest enclosing control with a name: a sub-menu's item or the button.
+    QWidget* w = nullptr;
+    for (QObject* o : a->associatedObjects())
+      if (auto* m = qobject_cast<QMenu*>(o); m && m->menuAction() != a) w = m;
+    std::string found;
+    for (; w && found.empty(); w = w->parentWidget()) {
+      if (auto* m = qobject_cast<QMenu*>(w))
+        found = m->menuAction()->objectName().toStdString();
+      else if (qobject_cast<QPushButton*>(w))
+        found = w->objectName().toStdString();
+    }
+    EXPECT_EQ(found, c.parent);
+    ++checked;
+  }
+  EXPECT_GT(checked, 90);
 }
 
 TEST_F(ControlCentreTest, LoginRefusalsKeepTheDialogOpen) {

@@ -187,7 +187,7 @@ TEST_P(OperationsTest, CodesNotInTheListAndRights) {
   right("OtherCodesSetup1", "N");
   AssetEdit e = reg->startNew();
   EXPECT_EQ(refusal([&] { reg->set(e, "SUPPLIER", "ACME"); }), "Code Write Access Denied!");
-  EXPECT_EQ(rows("CODE"), 0);
+  EXPECT_EQ(rows("CODE", {db::eq("CATEGORY", "SUP")}), 0);
   session->setUser({"MASTER", app::UserKind::Master});
   reg->set(e, "SUPPLIER", "ACME");
   reg->set(e, "GL_ACCT", "1500-000");

@@ -61,6 +61,44 @@ TEST_P(RightsTest, RefusalRaisesTheCaptionWithTheModesText) {
   EXPECT_TRUE(checkRight(s, "AssetPeriod", kWrite, true, "Period"));
 }
 
+TEST_P(RightsTest, AnItemIsReachedOnlyThroughTheButtonsAndSubMenusAboveIt) {
+  addRight("ANN", "TAssetSetup", false, "", "", 1);       // the button hidden
+  addRight("BOB", "OtherCodesSetup1", false, "", "", 2);  // the sub-menu disabled
+  addRight("CAT", "DepartmentCode1", false, "", "", 3);   // the item itself disabled
+  addRight("DAN", "TAssetSetup", true, "", "", 4);        // the button shown by its row
+  addRight("DAN", "IMPORTDATA1", true, "", "", 5);        // the service user's item
+  struct Case {
+    std::string user, item, refusal;
+  };
+  const std::vector<Case> cases = {
+      {"ANN", "DepartmentCode1", "Asset Setup Access Denied!"},
+      {"ANN", "CurrencyExchangeRateSetup1", "Asset Setup Access Denied!"},
+      {"ANN", "MapGLtoNature1", "Asset Setup Access Denied!"},  // hidden by design, still under it
+      {"ANN", "UpdateUsersPassword1", ""},                      // another button's item
+      {"BOB", "DepartmentCode1", "Other Codes Setup Access Denied!"},
+      {"BOB", "GroupCode1", "Other Codes Setup Access Denied!"},
+      {"BOB", "GL_Account_Setup", ""},
+      {"CAT", "DepartmentCode1", "Department Code Access Denied!"},
+      {"CAT", "LocationCode1", ""},
+      {"DAN", "DepartmentCode1", ""},
+      {"DAN", "IMPORTDATA1", "Import Data Access Denied!"},
+      {"EVE", "TTDisposeAssets", ""},  // no rows: everything as designed
+  };
+  app::Session s(store(), "ACME");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user + " " + c.item);
+    s.setUser({c.user});
+    EXPECT_EQ(refusal([&] { requireItem(s, c.item); }), c.refusal);
+    EXPECT_EQ(itemReachable(s, c.item), c.refusal.empty());
+  }
+  s.setUser({"MASTER", app::UserKind::Master});
+  EXPECT_TRUE(itemReachable(s, "DepartmentCode1"));
+  EXPECT_FALSE(itemReachable(s, "IMPORTDATA1"));
+  EXPECT_FALSE(itemReachable(s, "GlobalChange1"));  // disabled whoever logs in
+  s.setUser({std::string(app::kServiceUser), app::UserKind::Service});
+  EXPECT_TRUE(itemReachable(s, "IMPORTDATA1"));
+}
+
 class AuditTest : public CompanyTest {
  protected:
   app::Session session(const std::string& id, app::UserKind kind, const std::string& audit) {

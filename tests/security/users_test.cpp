@@ -94,14 +94,21 @@ TEST_P(UsersTest, NewUserHasTheDefaultsAndEveryRightButTheNotApplicableOnes) {
   EXPECT_EQ(refusal([&] { m.setRight("NoSuchMenu", true); }), "No function NoSuchMenu to grant.");
 }
 
-TEST_P(UsersTest, BuiltInIdsAreDeniedInAnyCase) {
+TEST_P(UsersTest, BuiltInIdsAndIdsTooLongToLogInWithAreDenied) {
   UserMaintenance m(*master);
   for (const std::string id : {"master", "MASTER", " Master ", "glimbert"}) {
     m.create(today);
     m.fields().id = id;
     EXPECT_EQ(refusal([&] { m.save(); }), "Master ID denied !") << id;
   }
+  // Cut to eight characters, "ACCOUNTANT" would be stored as a user nobody asked for.
+  m.create(today);
+  m.fields().id = "accountant";
+  EXPECT_EQ(refusal([&] { m.save(); }), "User ID ACCOUNTANT is longer than 8 characters !");
   EXPECT_EQ(store().count("PASS", {}), 0);
+  m.fields().id = " account ";
+  m.save();
+  EXPECT_TRUE(store().seek("PASS", "PRIMARY", {db::Value("ACCOUNT")}));
 }
 
 TEST_P(UsersTest, SavedRightsAreWhatTheCheckAndTheControlsRead) {

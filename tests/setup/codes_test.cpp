@@ -132,7 +132,7 @@ TEST_P(CodesTest, WriteRightAndViewOnlyMakeTheListReadOnly) {
   EXPECT_TRUE(categories.readOnly());
   EXPECT_EQ(refusal([&] { categories.add("C2", "x"); }), "Code Write Access Denied!");
   EXPECT_EQ(refusal([&] { categories.removeRow("C1"); }), "Code Write Access Denied!");
-  EXPECT_EQ(rows("CODE"), 1);
+  EXPECT_EQ(rows("CODE", {db::eq("CATEGORY", "CAT")}), 1);
   EXPECT_EQ(categories.find("C1")->str("DESC"), "C1 description");
 }
 

@@ -85,8 +85,27 @@ TEST_P(ParametersTest, RefusesValuesTheScreenDoesNotOffer) {
   EXPECT_THROW(params.save({{"DEP_FACTOR", db::Value("ten")}}), std::invalid_argument);
 }
 
+TEST_P(ParametersTest, ANewCompanySavesItsProfileUnchanged) {
+  // What the screen posts: every editable box with the value it shows.
+  CompanyParameters params(*session);
+  const db::Record stored = params.row();
+  Changes all;
+  for (const auto& f : parameterFields())
+    if (f.editable) all.emplace_back(std::string(f.field), stored.get(f.field));
+  EXPECT_EQ(refusal([&] { params.save(all); }), "");
+  EXPECT_TRUE(codeExists(store(), "CUR", "SGD"));  // the currencies it was made with
+
+  // A stored currency that is no code (a company made before it was one) does not stop
+  // a save of other fields; choosing such a value is still refused.
+  store().removeWhere("CODE", {db::eq("CATEGORY", std::string("CUR"))});
+  code("CUR", "USD");
+  all.emplace_back("COMPANY", db::Value("Acme Holdings"));
+  EXPECT_EQ(refusal([&] { params.save(all); }), "");
+  EXPECT_EQ(params.row().str("COMPANY"), "Acme Holdings");
+  EXPECT_EQ(refusal([&] { params.save({{"ALT_CURRENCY", db::Value("EUR")}}); }), "Invalid Code !");
+}
+
 TEST_P(ParametersTest, ClosingSetsTheStandardCurrencyRateToOneEverywhere) {
-  code("CUR", "SGD");
   code("CUR", "USD");
   ExchangeRates rates(*session);
   rates.setRates("SGD", {{"201001", Money::fromCents(135)}, {"201112", Money::fromCents(140)}});
@@ -106,13 +125,13 @@ TEST_P(ParametersTest, ClosingSetsTheStandardCurrencyRateToOneEverywhere) {
 }
 
 TEST_P(ParametersTest, WithoutCurrencyCodesTheScreenClosesAsItIs) {
+  store().removeWhere("CODE", {db::eq("CATEGORY", std::string("CUR"))});
   CompanyParameters params(*session);
   params.save({{"STD_CURRENCY", db::Value("")}});
   EXPECT_EQ(refusal([&] { params.close(); }), "");
 }
 
 TEST_P(ParametersTest, ViewOnlyUsersAndUsersWithoutTheRightChangeNothing) {
-  code("CUR", "SGD");
   ExchangeRates(*session).setRates("SGD", {{"201001", Money::fromCents(135)}});
   asClerk("T");
   CompanyParameters params(*session);

@@ -295,6 +295,7 @@ void TFmFAMain::reportRun(const runs::RecalculationResult& result) {
 void TFmFAMain::choose(const std::string& name) {
   const app::Control* c = controlOf(name);
   try {
+    security::requireItem(session_, name);
     if (c && !c->logOperation.empty() && !selfLogging_.count(name))
       security::logOperation(session_, c->logOperation);
     auto it = screens_.find(name);
