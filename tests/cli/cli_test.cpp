@@ -78,8 +78,8 @@ TEST_F(CliTest, PeriodsAndReadOnlySql) {
 TEST_F(CliTest, SqlNeedsTheLoginOfABuiltInAccount) {
   ASSERT_EQ(cli({"company", "create", "FY", "--name", "FY Co", "--fy-start", "2010-07-01"}).code,
             0);
-  ASSERT_EQ(cli({"user", "add", "ANN", "-c", "FY", "-p", "9468", "-P", "201001",
-                 "--user-password", "secret"})
+  ASSERT_EQ(cli({"user", "add", "ANN", "-c", "FY", "-p", "9468", "-P", "201001", "--user-password",
+                 "secret"})
                 .code,
             0);
   const std::string select = "SELECT COUNT(*) AS N FROM FASYS";
@@ -114,9 +114,13 @@ TEST_F(CliTest, FilesAreTheOwnersAndCodesStayInsideTheInstallation) {
   EXPECT_EQ(mode(inst / "COMPANY"), fs::perms::owner_all);
   EXPECT_EQ(mode(inst / "COMPANY" / "FY"), fs::perms::owner_all);
   for (const auto& entry : fs::directory_iterator(inst / "COMPANY" / "FY"))
-    if (entry.is_regular_file()) EXPECT_EQ(mode(entry.path()), file) << entry.path();
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(mode(entry.path()), file) << entry.path();
+    }
   for (const auto& entry : fs::recursive_directory_iterator(inst))
-    if (entry.path().extension() == ".db") EXPECT_EQ(mode(entry.path()), file) << entry.path();
+    if (entry.path().extension() == ".db") {
+      EXPECT_EQ(mode(entry.path()), file) << entry.path();
+    }
 
   // A company database copied outside the installation is not reached through its code.
   fs::create_directories(home / "OUTSIDE");
