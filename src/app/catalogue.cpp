@@ -6,6 +6,8 @@
 
 #include "app/server.h"
 #include "core/error.h"
+#include "core/password_hash.h"
+#include "core/private_files.h"
 #include "core/text.h"
 #include "db/archive.h"
 #include "db/company_template.h"
@@ -22,6 +24,8 @@ using db::Value;
 namespace {
 
 constexpr const char* kCatalogueFile = "catalogue.db";
+// The master password of a new company.
+constexpr std::string_view kFirstMasterPassword = "9468";
 // Held shared by every open connection and exclusively by a deletion.
 constexpr const char* kInUseFile = ".in-use";
 
@@ -39,7 +43,7 @@ class InUseLock final : public db::TableLock {
 
 std::unique_ptr<db::TableLock> lockFolder(const fs::path& folder, bool exclusive) {
   const fs::path file = folder / kInUseFile;
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw StoreError("Cannot open " + file.string());
   if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     close(fd);
@@ -53,7 +57,8 @@ void writeParameterDefaults(db::Record& fasys, int year) {
   const std::string y = std::to_string(year);
   fasys.set("YEAR", y);
   fasys.set("START_USE", y);
-  fasys.set("MASTER", "9468");
+  // Kept as a hash from the first moment, as every later master password is.
+  fasys.set("MASTER", passwords::hashPassword(kFirstMasterPassword));
   fasys.set("DEFAULT_DEPR", "SLM");
   fasys.set("DEF_DEPR_PERIOD_OPT", "1");
   fasys.set("DEF_REV_PERIOD_OPT", "1");
@@ -128,7 +133,7 @@ Catalogue::Catalogue(Installation installation) : installation_(std::move(instal
   // otherwise open as an empty catalogue with no word of what went wrong.
   installation_.requireSettingFolders();
   const fs::path folder = installation_.catalogueFolder();
-  fs::create_directories(folder);
+  files::createPrivateFolders(folder);
   const fs::path file = folder / kCatalogueFile;
   if (!fs::exists(file)) {
     auto created =
@@ -217,7 +222,7 @@ std::string Catalogue::createCompany(const std::string& typedCode, const std::st
   const fs::path staging =
       folder.parent_path() / (".creating-" + code + "-" + std::to_string(getpid()));
   fs::remove_all(staging);
-  fs::create_directories(staging);
+  files::createPrivateFolders(staging);
   try {
     db::archive::unpack(archivePath, staging, std::string(db::company_template::kPassword));
     const std::string base(db::company_template::kDictionaryBase);
@@ -231,6 +236,7 @@ std::string Catalogue::createCompany(const std::string& typedCode, const std::st
           companyDatabase(staging, code, installation_.dictionaryMode()), db::companySchema());
       initialiseCompany(*company, name, start, end);
     }
+    files::makeTreeOwnerOnly(staging);
     db::Transaction tx(*store_);
     db::Record row = store_->newRecord("MCOMPANY");
     row.set("COMPANY_CODE", code);
@@ -389,9 +395,10 @@ void Catalogue::deleteOnServer(const std::string& code, Prompter& prompter,
 CompanyConnection Catalogue::openCompany(const std::string& typedCode, bool forOpening,
                                          bool readOnly) {
   CompanyConnection c;
-  c.code = text::upper(text::trim(typedCode));
+  // The code names a folder (or a schema): one that could reach outside the
+  // installation, such as "../../OUTSIDE", is refused before anything is opened.
+  c.code = normalizeCode(typedCode);
   if (installation_.serverMode()) {
-    if (c.code.empty()) throw StoreError("Company " + c.code + " not found");
     const std::string schema = db::PgStore::schemaNameFor(c.code);
     c.inUse = server::lockCompany(server_, schema, false);
     if (!db::PgStore::schemaExists(server_, schema))
@@ -402,7 +409,7 @@ CompanyConnection Catalogue::openCompany(const std::string& typedCode, bool forO
     return c;
   }
   const fs::path folder = installation_.companyFolder(c.code, forOpening);
-  if (c.code.empty() || !fs::is_directory(folder))
+  if (!fs::is_directory(folder))
     throw StoreError("Company folder " + folder.string() + " not found");
   c.inUse = lockFolder(folder, false);
   c.store = db::SqliteStore::open(

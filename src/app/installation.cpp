@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/private_files.h"
 #include "core/text.h"
 #include "db/company_template.h"
 #include "db/pg_store.h"
@@ -36,13 +37,14 @@ fs::path Installation::programFolder() {
 Installation Installation::open(const fs::path& home) {
   Installation inst;
   inst.home_ = fs::absolute(home);
-  fs::create_directories(inst.home_ / "COMPANY");
-  fs::create_directories(inst.home_ / "image");
+  files::createPrivateFolders(inst.home_ / "COMPANY");
+  files::createPrivateFolders(inst.home_ / "image");
   const fs::path ini = inst.home_ / "ORVEX.ini";
   if (!fs::exists(ini)) {
     // Every key defaults to empty: companies are SQLite files in this folder.
     IniFile fresh = IniFile::parse("[PATH]\nDICTIONARY=\nDIR=\nRMTDIR=\n[SETTING]\nCONNTYPE=\n");
     fresh.save(ini);
+    files::makeOwnerOnly(ini);
   }
   inst.ini_ = IniFile::load(ini);
   for (auto name : {db::company_template::kDataArchive, db::company_template::kDictionaryArchive}) {

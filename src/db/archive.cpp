@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "core/private_files.h"
 
 namespace asset8::db::archive {
 
@@ -81,7 +82,7 @@ void unpack(const std::filesystem::path& zipFile, const std::filesystem::path& f
       ZipFilePtr f(zip_fopen_index(z.get(), idx, 0));
       if (!f) throw StoreError(std::string("Cannot read ") + name + ": " + zip_strerror(z.get()));
       const auto target = folder / name;
-      std::filesystem::create_directories(target.parent_path());
+      files::createPrivateFolders(target.parent_path());
       std::ofstream out(target, std::ios::binary | std::ios::trunc);
       written.push_back(target);
       char buf[65536];
@@ -91,6 +92,9 @@ void unpack(const std::filesystem::path& zipFile, const std::filesystem::path& f
       if (got < 0)
         throw StoreError(std::string("Cannot read ") + name + ": " + zip_file_strerror(f.get()));
       if (!out) throw StoreError("Cannot write " + target.string());
+      out.close();
+      // A company's tables, unpacked from a template or a backup, are its owner's only.
+      files::makeOwnerOnly(target);
     }
   } catch (...) {
     std::error_code ec;

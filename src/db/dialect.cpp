@@ -6,17 +6,9 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "db/sql_tokens.h"
 
 namespace asset8::db {
-
-namespace {
-
-enum class Tok { Word, Quoted, String, Number, Param, Punct, Space };
-
-struct Token {
-  Tok kind;
-  std::string text;  // as written (Quoted without its quotes, Param without ':')
-};
 
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> out;
@@ -79,6 +71,8 @@ std::vector<Token> tokenize(std::string_view s) {
   }
   return out;
 }
+
+namespace {
 
 // The schema's own spelling of a field name, looked up over every table.
 std::optional<std::string> schemaFieldName(const Schema& schema, std::string_view name) {

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "db/dialect.h"
 #include "db/sql_text.h"
+#include "db/user_query.h"
 
 namespace asset8::db {
 
@@ -1032,6 +1033,62 @@ ResultSet PgStore::query(std::string_view sqlText, const Params& params) {
     rs.rows.push_back(std::move(out));
   }
   return rs;
+}
+
+ResultSet PgStore::userQuery(std::string_view sqlText) {
+  checkUserQuery(sqlText);
+  if (impl_->depth > 0) throw StoreError("A typed query cannot run inside a transaction.");
+  if (!translateSql(sqlText, schema_, SqlFlavor::Postgres).params.empty())
+    throw StoreError("A typed query cannot have parameters.");
+  impl_->flush();
+  // The query runs under a role of its own that may read this schema's tables and no
+  // other object: the server itself keeps it from other companies, the catalogue schema
+  // and the hidden fields (granted field by field), whatever the text says. The grants
+  // are renewed on every run so that tables added since are covered.
+  const std::string role = quoteIdent("asset8_read_" + schemaName_);
+  const std::string schema = quoteIdent(schemaName_);
+  auto rollback = [&] {
+    try {
+      impl_->exec("ROLLBACK");
+    } catch (const StoreError&) {
+      // The connection is gone; the server has rolled back already.
+    }
+  };
+  impl_->exec("BEGIN READ WRITE");
+  try {
+    auto r = impl_->run("SELECT 1 FROM pg_roles WHERE rolname = $1",
+                        {Value("asset8_read_" + schemaName_)}, false);
+    if (PQntuples(r.get()) == 0) impl_->exec("CREATE ROLE " + role + " NOLOGIN");
+    impl_->exec("GRANT " + role + " TO CURRENT_USER");
+    impl_->exec("REVOKE ALL ON ALL TABLES IN SCHEMA " + schema + " FROM " + role);
+    impl_->exec("GRANT USAGE ON SCHEMA " + schema + " TO " + role);
+    impl_->exec("GRANT SELECT ON ALL TABLES IN SCHEMA " + schema + " TO " + role);
+    for (const auto& [table, field] : hiddenFields()) {
+      const TableDef* def = schema_.find(table);
+      if (!def || !impl_->oidByName.count(def->name)) continue;
+      std::string columns;
+      for (const auto& f : def->fields)
+        if (!isHiddenField(def->name, f.name))
+          columns += (columns.empty() ? "" : ", ") + quoteIdent(f.name);
+      const std::string target = schema + "." + quoteIdent(def->name);
+      impl_->exec("REVOKE SELECT ON TABLE " + target + " FROM " + role);
+      impl_->exec("GRANT SELECT (" + columns + ") ON TABLE " + target + " TO " + role);
+    }
+    impl_->exec("COMMIT");
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  impl_->exec("BEGIN READ ONLY");
+  try {
+    impl_->exec("SET LOCAL ROLE " + role);
+    ResultSet rs = query(sqlText);
+    rollback();
+    return rs;
+  } catch (...) {
+    rollback();
+    throw;
+  }
 }
 
 std::int64_t PgStore::execute(std::string_view sqlText, const Params& params) {

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "db/dialect.h"
 #include "db/sql_text.h"
+#include "db/user_query.h"
 
 namespace asset8::db {
 
@@ -279,6 +280,13 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     throw StoreError("Database " + file.string() + " already exists");
   if (mode != Mode::Create && !std::filesystem::exists(file, ec))
     throw StoreError("Database " + file.string() + " not found");
+  if (mode == Mode::Create) {
+    // Made here rather than by the engine, so that the file (and the log files the
+    // engine gives the same mode) is readable by its owner only from the start.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw StoreError("Cannot create " + file.string());
+    ::close(fd);
+  }
   std::unique_ptr<SqliteStore> store(new SqliteStore(file, schema));
   int flags = SQLITE_OPEN_NOMUTEX;
   flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -544,7 +552,7 @@ std::vector<std::string> SqliteStore::tags(std::string_view table) {
 std::unique_ptr<TableLock> SqliteStore::lockExclusive(std::string_view table) {
   const std::string name = this->table(table)->name;
   const std::string lockFile = file_.string() + "." + name + ".lock";
-  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw StoreError("Cannot open lock file " + lockFile);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -559,7 +567,7 @@ std::unique_ptr<TableLock> SqliteStore::tryLockRow(std::string_view table, std::
   std::shared_ptr<RowLockFile>& file = impl_->rowLockFiles[name];
   if (!file) {
     const std::string lockFile = file_.string() + "." + name + ".rows";
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
       impl_->rowLockFiles.erase(name);
       throw StoreError("Cannot open lock file " + lockFile);
@@ -571,11 +579,10 @@ std::unique_ptr<TableLock> SqliteStore::tryLockRow(std::string_view table, std::
   return std::make_unique<RowLock>(file, rowId);
 }
 
-ResultSet SqliteStore::query(std::string_view sqlText, const Params& params) {
-  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Sqlite);
-  Impl::Use use(*impl_, tr.sql);
-  sqlite3_stmt* st = use.get();
-  bindNamed(impl_->db, st, params);
+namespace {
+
+// The rows of a prepared statement, typed by the fields they come from.
+ResultSet readRows(sqlite3* db, sqlite3_stmt* st, const Schema& schema) {
   ResultSet rs;
   const int n = sqlite3_column_count(st);
   for (int i = 0; i < n; ++i) {
@@ -584,7 +591,7 @@ ResultSet SqliteStore::query(std::string_view sqlText, const Params& params) {
     const char* tbl = sqlite3_column_table_name(st, i);
     const char* col = sqlite3_column_origin_name(st, i);
     if (tbl && col) {
-      if (const TableDef* t = schema_.find(tbl)) origin = t->field(col);
+      if (const TableDef* t = schema.find(tbl)) origin = t->field(col);
     }
     rs.origins.push_back(origin);
   }
@@ -599,8 +606,87 @@ ResultSet SqliteStore::query(std::string_view sqlText, const Params& params) {
     }
     rs.rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) fail(impl_->db, rc);
+  if (rc != SQLITE_DONE) fail(db, rc);
   return rs;
+}
+
+// What a typed query may do, asked by the engine while it prepares the statement: read
+// the company's own tables but not the hidden fields, and call the allowed functions.
+struct UserQueryGuard {
+  const Schema* schema = nullptr;
+  std::string refusal;
+};
+
+int authorizeUserQuery(void* data, int action, const char* p3, const char* p4, const char* dbName,
+                       const char*) {
+  auto& guard = *static_cast<UserQueryGuard*>(data);
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      // COUNT(*) reads a table without naming its database; nothing can be attached to
+      // this connection, so only "temp" is another one.
+      if (!p3 || (dbName && std::strcmp(dbName, "main") != 0) || !guard.schema->find(p3)) {
+        guard.refusal = std::string("\"") + (p3 ? p3 : "") +
+                        "\" is not a table of the company and cannot be read here.";
+        return SQLITE_DENY;
+      }
+      if (p4 && isHiddenField(p3, p4)) {
+        guard.refusal = std::string("The field ") + p3 + "." + p4 + " cannot be read here.";
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      if (p4 && isAllowedFunction(p4)) return SQLITE_OK;
+      guard.refusal = std::string("The function ") + (p4 ? p4 : "") + " cannot be used here.";
+      return SQLITE_DENY;
+    default:
+      guard.refusal = "Only a single SELECT statement can be run here.";
+      return SQLITE_DENY;
+  }
+}
+
+}  // namespace
+
+ResultSet SqliteStore::query(std::string_view sqlText, const Params& params) {
+  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Sqlite);
+  Impl::Use use(*impl_, tr.sql);
+  sqlite3_stmt* st = use.get();
+  bindNamed(impl_->db, st, params);
+  return readRows(impl_->db, st, schema_);
+}
+
+ResultSet SqliteStore::userQuery(std::string_view sqlText) {
+  checkUserQuery(sqlText);
+  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Sqlite);
+  if (!tr.params.empty()) throw StoreError("A typed query cannot have parameters.");
+  // Prepared afresh, never from the statement cache, so that the engine asks the guard
+  // about every table, field and function the statement touches; the guard stays for
+  // the run, as a statement may be prepared again while it steps.
+  UserQueryGuard guard{&schema_, {}};
+  sqlite3* db = impl_->db;
+  sqlite3_set_authorizer(db, authorizeUserQuery, &guard);
+  struct Unset {
+    sqlite3* db;
+    ~Unset() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+  } unset{db};
+  sqlite3_stmt* raw = nullptr;
+  const int rc =
+      sqlite3_prepare_v2(db, tr.sql.c_str(), static_cast<int>(tr.sql.size()), &raw, nullptr);
+  StmtPtr st(raw);
+  if (rc != SQLITE_OK) {
+    if (!guard.refusal.empty()) throw StoreError(guard.refusal);
+    fail(db, rc);
+  }
+  if (!st) throw StoreError("Only a single SELECT statement can be run here.");
+  if (!sqlite3_stmt_readonly(st.get())) throw StoreError("A typed query cannot change data.");
+  try {
+    return readRows(db, st.get(), schema_);
+  } catch (const StoreError&) {
+    if (!guard.refusal.empty()) throw StoreError(guard.refusal);
+    throw;
+  }
 }
 
 std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params) {

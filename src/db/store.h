@@ -149,6 +149,11 @@ class Store {
   virtual ResultSet query(std::string_view sql, const Params& params = {}) = 0;
   // UPDATE/DELETE/INSERT/ALTER; returns the rows changed.
   virtual std::int64_t execute(std::string_view sql, const Params& params = {}) = 0;
+  // A SELECT typed by a user rather than written by the system (db/user_query.h): it
+  // reads the tables of this store and nothing else, changes nothing, calls only the
+  // harmless functions, and a read of a hidden field refuses the whole statement. Every
+  // refusal throws StoreError.
+  virtual ResultSet userQuery(std::string_view sql) = 0;
 
   virtual std::string engineName() const = 0;
   virtual std::string engineVersion() const = 0;

@@ -5,13 +5,12 @@
 #include <string_view>
 
 #include "core/date.h"
+#include "core/password_hash.h"
 #include "core/prompter.h"
 #include "db/store.h"
 
-// Passwords of the users (PASS.PASSWORD) and of the company (FASYS.MASTER). Both are
-// kept as salted argon2id hash strings, never as the password itself. A value that is
-// not a hash string is a password stored by an older version of the system: it is still
-// accepted, and replaced by its hash at the next successful login.
+// Passwords of the users (PASS.PASSWORD) and of the company (FASYS.MASTER): the
+// password dialogs and their checks. How passwords are hashed: core/password_hash.h.
 namespace asset8::security {
 
 // The texts of the password dialog.
@@ -23,6 +22,7 @@ inline constexpr std::string_view kDatabaseYearNotFound = "database year not fou
 inline constexpr std::string_view kPasswordCaption = "Change User Password";
 inline constexpr std::string_view kPasswordPrompt = "Password ";
 inline constexpr std::string_view kEnterCorrectUserid = "Please enter correct Userid !";
+inline constexpr std::string_view kEmptyPassword = "A password cannot be empty.";
 
 // The password a reset gives, and the first master password of a company.
 inline constexpr std::string_view kResetPassword = "9468";
@@ -31,26 +31,17 @@ inline constexpr std::size_t kMaxPasswordLength = 12;
 // How many tries the master-password question allows.
 inline constexpr int kMasterPasswordAttempts = 3;
 
-// The cost of a new hash. The interactive limits of libsodium are the least a stored
-// password gets; setHashCost exists so that test programs can hash cheaply.
-struct HashCost {
-  unsigned long long opsLimit = 0;
-  std::size_t memLimit = 0;
-};
-HashCost interactiveCost();
-HashCost hashCost();
-void setHashCost(HashCost cost);
+// The hashing itself, shared with the company's creation.
+using passwords::hashCost;
+using passwords::HashCost;
+using passwords::hashPassword;
+using passwords::interactiveCost;
+using passwords::isPasswordHash;
+using passwords::needsRehash;
+using passwords::setHashCost;
+using passwords::verifyPassword;
 
-// The hash string of a password (argon2id, with a fresh random salt).
-std::string hashPassword(std::string_view password);
-// Whether a stored value is a hash string rather than an old plain password.
-bool isPasswordHash(std::string_view stored);
-// Whether a typed password matches the stored value (hash or old plain value).
-bool verifyPassword(std::string_view stored, std::string_view typed);
-// Whether a stored value should be replaced by a fresh hash after it was verified: a
-// plain value, or a hash made with another cost than the current one.
-bool needsRehash(std::string_view stored);
-// Refuses a new password longer than the password boxes take.
+// Refuses an empty new password, and one longer than the password boxes take.
 void checkNewPassword(std::string_view password);
 
 // The fixed password of the built-in service account, which is also accepted wherever

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/password_hash.h"
 #include "db/archive.h"
 #include "db/company_template.h"
 #include "db/pg_store.h"
@@ -24,7 +25,9 @@ namespace fs = std::filesystem;
 using asset8::testing::ScriptedPrompter;
 
 bool master(db::Store& s) {
-  return s.first(db::Read{"FASYS", {}, {"YEAR"}, {}})->str("MASTER") == "9468";
+  // Stored as a hash from the start, never as the password itself.
+  const std::string stored = s.first(db::Read{"FASYS", {}, {"YEAR"}, {}})->str("MASTER");
+  return passwords::isPasswordHash(stored) && passwords::verifyPassword(stored, "9468");
 }
 
 // On company folders and on the server alike.

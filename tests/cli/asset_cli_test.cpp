@@ -28,7 +28,7 @@ class AssetCliTest : public ::testing::Test {
   }
   // The single value a SELECT gives.
   std::string value(const std::string& select) {
-    const auto r = cli({"--format", "csv", "sql", "-c", "ACME", select});
+    const auto r = cli({"--format", "csv", "sql", "-c", "ACME", "-p", "9468", select});
     EXPECT_EQ(r.code, 0) << r.err;
     const auto nl = r.out.find('\n');
     return r.out.substr(nl + 1, r.out.find('\n', nl + 1) - nl - 1);

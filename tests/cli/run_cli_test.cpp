@@ -44,7 +44,7 @@ class RunCliTest : public ::testing::Test {
     return cli(words, inst);
   }
   std::string sql(const std::string& query, const fs::path& inst = {}) {
-    auto r = cli({"--format", "csv", "sql", "-c", "ACME", query}, inst);
+    auto r = cli({"--format", "csv", "sql", "-c", "ACME", "-p", "9468", query}, inst);
     EXPECT_EQ(r.code, 0) << r.err;
     return r.out;
   }

@@ -86,14 +86,16 @@ TEST_F(ServerCliTest, CompanyLifeCyclePeriodsAndSqlOnTheServer) {
       << r.out;
   EXPECT_NE(r.out.find("201012,2011-06-01,2011-06-15,2011-06-30\n"), std::string::npos);
 
-  r = cli({"--format", "csv", "sql", "-c", code,
+  r = cli({"--format", "csv", "sql", "-c", code, "-p", "9468",
            "SELECT \"COMPANY\", \"YEAR\", RESIDUAL FROM \"FASYS.ADT\" FASYS"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "COMPANY,YEAR,RESIDUAL\nServer Co,2010,1.0000\n");
-  // The sql command's connection is read-only on the server too: the server refuses.
-  r = cli({"sql", "-c", code, "WITH X AS (DELETE FROM \"FASYS.ADT\" RETURNING 1) SELECT * FROM X"});
-  EXPECT_EQ(r.code, 3);
-  r = cli({"--format", "csv", "sql", "-c", code, "SELECT COUNT(*) AS N FROM \"FASYS.ADT\" F"});
+  // The sql command's connection is read-only on the server too.
+  r = cli({"sql", "-c", code, "-p", "9468",
+           "WITH X AS (DELETE FROM \"FASYS.ADT\" RETURNING 1) SELECT * FROM X"});
+  EXPECT_EQ(r.code, 1);
+  r = cli({"--format", "csv", "sql", "-c", code, "-p", "9468",
+           "SELECT COUNT(*) AS N FROM \"FASYS.ADT\" F"});
   EXPECT_EQ(r.out, "N\n1\n");
 
   r = cli({"company", "delete", code, "--master", "wrong", "--yes"});

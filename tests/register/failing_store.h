@@ -70,6 +70,7 @@ class FailingStore final : public db::Store {
   std::unique_ptr<db::TableLock> tryLockRow(std::string_view table, std::int64_t rowId) override {
     return inner_.tryLockRow(table, rowId);
   }
+  db::ResultSet userQuery(std::string_view sql) override { return inner_.userQuery(sql); }
   db::ResultSet query(std::string_view sql, const db::Params& params) override {
     return inner_.query(sql, params);
   }

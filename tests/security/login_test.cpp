@@ -125,7 +125,10 @@ TEST_P(LoginTest, ExpiryDateIsInclusiveAndTheZeroDateNeverExpires) {
 }
 
 TEST_P(LoginTest, MasterOpensWithTheYearsPasswordWhichIsThenHashedInEveryRow) {
-  // A second financial year with the same (plain) master password.
+  // A company of an older version: the master password is plain text in both years.
+  db::Record first = store().first(db::Read{"FASYS"}).value();
+  first.set("MASTER", "9468");
+  store().update(first);
   db::Record second = store().newRecord("FASYS");
   second.set("YEAR", "2011");
   second.set("MASTER", "9468");
