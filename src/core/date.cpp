@@ -51,7 +51,7 @@ bool Date::isValidYmd(int year, int month, int day) {
 
 Date Date::fromYmd(int year, int month, int day) {
   if (!isValidYmd(year, month, day)) {
-    char buf[48];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "Invalid date %04d-%02d-%02d", year, month, day);
     throw UsageError(buf);
   }
@@ -124,7 +124,7 @@ Date Date::endOfMonth() const {
 std::string Date::toIso() const {
   int y, m, d;
   civilFromDays(days_ - kEpochOffset, y, m, d);
-  char buf[16];
+  char buf[40];  // room for any int, so that no optimiser sees a possible cut
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
   return buf;
 }
@@ -132,7 +132,7 @@ std::string Date::toIso() const {
 std::string Date::toText(std::string_view dateFormat) const {
   int y, m, d;
   civilFromDays(days_ - kEpochOffset, y, m, d);
-  char buf[16];
+  char buf[40];
   if (dateFormat == "DD/MM/YYYY")
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
   else

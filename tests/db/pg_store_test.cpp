@@ -103,8 +103,7 @@ TEST_F(PgStoreTest, EveryTableAndTagOfTheCompanySchemaIsCreated) {
 // A company made on the server starts with the same rows as one made from the template.
 TEST_F(PgStoreTest, SeedRowsLoadAsOnTheEmbeddedStore) {
   namespace fs = std::filesystem;
-  const fs::path seed =
-      fs::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "seed";
+  const fs::path seed = fs::path(ASSET8_SOURCE_DIR) / "data" / "seed";
   ASSERT_TRUE(fs::exists(seed)) << seed;
   auto onServer = companyStore();
   company_template::loadSeedRows(*onServer, seed);
