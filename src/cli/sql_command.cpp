@@ -39,7 +39,14 @@ void addSqlCommand(CLI::App& app, Context& ctx) {
     if (login.period.empty()) login.period = periodForQuery(*conn.store);
     const app::Session session = loginFromOptions(ctx, login);
     if (!session.isBuiltIn()) throw BusinessError(std::string(kSqlRefused));
-    const db::ResultSet rs = conn.store->userQuery(opts->sql);
+    // What the engine refuses in a typed query (a write on the read-only connection, a
+    // table the query may not read) is the user's query refused, not the store failing.
+    db::ResultSet rs;
+    try {
+      rs = conn.store->userQuery(opts->sql);
+    } catch (const StoreError& e) {
+      throw BusinessError(e.what());
+    }
     // An aggregate over a money column comes back as a count of ten-thousandths; it is
     // shown as the money it is. Columns read straight from a table are typed already.
     const auto money = db::moneyAggregateItems(opts->sql, conn.store->schema());

@@ -676,7 +676,7 @@ ResultSet SqliteStore::userQuery(std::string_view sqlText) {
       sqlite3_prepare_v2(db, tr.sql.c_str(), static_cast<int>(tr.sql.size()), &raw, nullptr);
   StmtPtr st(raw);
   if (rc != SQLITE_OK) {
-    if (!guard.refusal.empty()) throw StoreError(guard.refusal);
+    if (!guard.refusal.empty()) throw BusinessError(guard.refusal);
     fail(db, rc);
   }
   if (!st) throw StoreError("Only a single SELECT statement can be run here.");
@@ -684,7 +684,7 @@ ResultSet SqliteStore::userQuery(std::string_view sqlText) {
   try {
     return readRows(db, st.get(), schema_);
   } catch (const StoreError&) {
-    if (!guard.refusal.empty()) throw StoreError(guard.refusal);
+    if (!guard.refusal.empty()) throw BusinessError(guard.refusal);
     throw;
   }
 }

@@ -148,7 +148,8 @@ bool isAllowedFunction(std::string_view name) {
 }
 
 void checkUserQuery(std::string_view sql) {
-  if (!isSelectStatement(sql)) throw StoreError("Only a single SELECT statement can be run here.");
+  if (!isSelectStatement(sql))
+    throw BusinessError("Only a single SELECT statement can be run here.");
   const std::vector<Token> toks = solid(sql);
   for (size_t i = 0; i < toks.size(); ++i) {
     const Token& t = toks[i];
@@ -156,14 +157,15 @@ void checkUserQuery(std::string_view sql) {
     // A comment could hide what stands between a name and its parenthesis.
     if ((isPunct(t, "-") && next && isPunct(*next, "-")) ||
         (isPunct(t, "/") && next && isPunct(*next, "*")))
-      throw StoreError("Comments cannot be used here.");
+      throw BusinessError("Comments cannot be used here.");
     if (t.kind != Tok::Word && t.kind != Tok::Quoted) continue;
     if (isCatalogueName(t.text))
-      throw StoreError("\"" + t.text + "\" is not a table of the company and cannot be read here.");
+      throw BusinessError("\"" + t.text +
+                          "\" is not a table of the company and cannot be read here.");
     const bool call = next && isPunct(*next, "(");
     if (!call) continue;
     if (t.kind == Tok::Word && (isAllowedFunction(t.text) || listed(kKeywords, t.text))) continue;
-    throw StoreError("The function " + t.text + " cannot be used here.");
+    throw BusinessError("The function " + t.text + " cannot be used here.");
   }
 }
 

@@ -125,7 +125,8 @@ TEST_P(UserQueryTest, RefusesHostileTextsWithoutAnyEffect) {
   } else {
     hostile.push_back("SELECT * FROM temp.sqlite_master");
   }
-  for (const auto& sql : hostile) EXPECT_THROW(store->userQuery(sql), StoreError) << sql;
+  // Refused by the query check (a business refusal) or by the engine (a store error).
+  for (const auto& sql : hostile) EXPECT_THROW(store->userQuery(sql), std::runtime_error) << sql;
   EXPECT_EQ(store->count("ASSET", {}), 1);
   EXPECT_EQ(store->userQuery("SELECT ASSET_NO FROM ASSET").rows.size(), 1u);
 }
