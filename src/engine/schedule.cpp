@@ -137,27 +137,28 @@ namespace {
 struct Charges {
   std::array<Money, 12> amount{};  // AMOUNT of period k at index k - 1
   std::array<Money, 12> cca{};     // AMT_CCA
-  Money yearToDate;                // T
+  Money yearToDate;                // charged up to the period processed
   Money remainingAtStart;
   std::optional<Money> firstPeriodDepAmt;
 };
 
 struct Run {
   const AssetFigures& asset;
-  std::string_view period;  // P
-  std::string_view year;    // Y
-  std::string_view end;     // E
-  Money broughtForward;     // A
-  Money openingAdjustment;  // J
-  Money priorAdjustments;   // R
+  std::string_view period;  // the period processed
+  std::string_view year;    // its year
+  std::string_view end;     // the last period of depreciation
+  Money broughtForward;     // accumulated depreciation brought into the year
+  Money openingAdjustment;  // the adjustment on the first period of the start year
+  Money priorAdjustments;   // adjustments accumulated up to the year before
   const YearAdjustments& adjustments;
-  PeriodMark processed;  // P against the periods of the year
+  PeriodMark processed;  // the period processed against the periods of the year
   Charges& out;
 };
 
-// Steps a and b of one period are done by the caller; this applies the end period, the
-// remaining amount and the period's adjustment, and books T. A disposed record's
-// treatment of its disposal year is applied afterwards (closeDisposedYear).
+// The caller works out a period's charge by the method and its revaluation charge; this
+// applies the end period, the remaining amount and the period's adjustment, and adds the
+// period to the year to date. A disposed record's treatment of its disposal year is
+// applied afterwards (closeDisposedYear).
 // Returns the method's amount (before the adjustment).
 [[gnu::always_inline]] inline Money settlePeriod(Run& run, int k, Money amount, Money& remaining,
                                                  const PeriodMark& end, bool nothingCharged) {
@@ -187,11 +188,11 @@ struct Run {
 }
 
 // The periods of the year's table rounded to cents, with the cent correction: the periods
-// up to the end period E must come to their unrounded sum, to the whole cent (the count is
-// truncated). Then, when E lies in the year, the whole cents of the remaining amount r
-// that the year leaves short of the end go to the periods before it. firstPeriodKept: the
-// start period charges the asset's first-period amount, which the correction leaves as it
-// is. Index k holds period k.
+// up to the end period must come to their unrounded sum, to the whole cent (the count is
+// truncated). Then, when the end period lies in the year, the whole cents of the remaining
+// amount r that the year leaves short of the end go to the periods before it.
+// firstPeriodKept: the start period charges the asset's first-period amount, which the
+// correction leaves as it is. Index k holds period k.
 std::array<Money, 13> centCorrected(const YearTable& table, std::string_view year,
                                     std::string_view start, std::string_view end,
                                     bool nothingCharged, bool firstPeriodKept, Money r) {
@@ -250,53 +251,48 @@ std::array<Money, 13> centCorrected(const YearTable& table, std::string_view yea
   return cents;
 }
 
-// calc: the calculator of the asset's method, loaded for the period processed; table: the
-// year table it has built.
-void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc,
-                   YearTable& table) {
+// The amount left to depreciate at the start of the year: the cost (the installation
+// alone for a non-capitalised asset) with its revaluation, less the residual value (taken
+// off before or after the rest, as the company has it) and what was charged before.
+Money remainingAtYearStart(const Run& run, const CompanyParams& company) {
   const AssetFigures& a = run.asset;
-  Charges& out = run.out;
-
-  // Remaining amount at the start of the year.
   Money base = a.INSTALL_COST + (same(a.STD_METHOD, "NC") ? Money() : a.PURCHASE_COST);
   if (!same(company.RESIDUE_LAST, "Y")) base -= a.RESIDUAL;
   Money r =
       base + a.STD_REVALUE - run.broughtForward - run.openingAdjustment + run.priorAdjustments;
   if (same(company.RESIDUE_LAST, "Y")) r -= a.RESIDUAL;
-  calc->remainingAmount = r.toDouble();
-  out.remainingAtStart = r;
+  return r;
+}
 
-  const std::string_view end = run.end;
-  const std::string& start = a.START_DEPR;
-  // A life that ends before it starts (a factor of 0, a life shorter than a period)
-  // charges nothing; the end period's rule would book the whole cost before the start.
-  const bool nothingCharged = end.empty() || before(end, start);
+// First-period rebalance: the first charged period carries the asset's first-period
+// amount and what it had beyond that is spread over the periods after it.
+void rebalanceFirstPeriod(YearTable& table, Money fpa) {
   // The charges of the periods, worked on in the table itself.
   auto total = [&table](int k) -> double& { return table.cells[static_cast<size_t>(k)][1]; };
   auto roundedIsZero = [&](int k) { return centsOf(total(k)).isZero(); };
-
-  // First-period rebalance: the first charged period carries the asset's first-period
-  // amount and what it had beyond that is spread over the periods after it.
-  const Money fpa = a.FIRST_PERIOD_DEP_AMT;
-  const bool firstPeriodKept = !fpa.isZero() && run.year == yearPart(start);
-  if (firstPeriodKept) {
-    int i = 1;
-    while (i <= 12 && roundedIsZero(i)) ++i;
-    if (i <= 12 && centsOf(total(i)) != fpa) {
-      const double old = total(i);
-      total(i) = fpa.toDouble();
-      int j = 12;
-      while (j > i && roundedIsZero(j)) --j;
-      if (j > i) {
-        const double share = (old - fpa.toDouble()) / (j - i);
-        for (int k = i + 1; k <= 12; ++k)
-          if (!roundedIsZero(k)) total(k) += share;
-      }
+  int i = 1;
+  while (i <= 12 && roundedIsZero(i)) ++i;
+  if (i <= 12 && centsOf(total(i)) != fpa) {
+    const double old = total(i);
+    total(i) = fpa.toDouble();
+    int j = 12;
+    while (j > i && roundedIsZero(j)) --j;
+    if (j > i) {
+      const double share = (old - fpa.toDouble()) / (j - i);
+      for (int k = i + 1; k <= 12; ++k)
+        if (!roundedIsZero(k)) total(k) += share;
     }
   }
+}
 
-  // Cent correction: the periods of the year up to the end period, rounded to cents,
-  // with the whole cents their rounding lost or gained put back.
+// Cent correction: the periods of the year up to the end period, rounded to cents,
+// with the whole cents their rounding lost or gained put back.
+std::array<Money, 13> centsOfYear(const Run& run, TFixedAssetStraightLineByYear* calc,
+                                  const YearTable& table, bool nothingCharged, bool firstPeriodKept,
+                                  Money r) {
+  const std::string_view end = run.end;
+  const std::string& start = run.asset.START_DEPR;
+  const Money fpa = run.asset.FIRST_PERIOD_DEP_AMT;
   std::array<Money, 13> cents =
       centCorrected(table, run.year, start, end, nothingCharged, firstPeriodKept, r);
   if (firstPeriodKept) {
@@ -317,7 +313,19 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
     const int s = periodNumber(start);
     if (s >= 1 && s <= 12 && ownCents[static_cast<size_t>(s)] == fpa) cents = ownCents;
   }
+  return cents;
+}
 
+// The charge of each period of the year from the start period on, settled against the
+// amount remaining (r at the start of the year) and the end period. The start period's
+// charge is kept as the calculator's first-period amount.
+void chargePeriods(Run& run, TFixedAssetStraightLineByYear* calc, const YearTable& table,
+                   const std::array<Money, 13>& cents, Money r, bool nothingCharged) {
+  const AssetFigures& a = run.asset;
+  Charges& out = run.out;
+  const std::string_view end = run.end;
+  const std::string& start = a.START_DEPR;
+  const Money fpa = a.FIRST_PERIOD_DEP_AMT;
   const PeriodMark startMark(run.year, start), endMark(run.year, end);
   Money remaining = r;
   for (int k = 1; k <= 12; ++k) {
@@ -336,9 +344,31 @@ void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLi
     // them into the first-period amount would charge them twice.
     if (isStart) calc->firstPeriodAmount = charged.toDouble();
   }
+}
+
+// calc: the calculator of the asset's method, loaded for the period processed; table: the
+// year table it has built.
+void postClassYear(Run& run, const CompanyParams& company, TFixedAssetStraightLineByYear* calc,
+                   YearTable& table) {
+  const AssetFigures& a = run.asset;
+  const Money r = remainingAtYearStart(run, company);
+  calc->remainingAmount = r.toDouble();
+  run.out.remainingAtStart = r;
+
+  // A life that ends before it starts (a factor of 0, a life shorter than a period)
+  // charges nothing; the end period's rule would book the whole cost before the start.
+  const bool nothingCharged = run.end.empty() || before(run.end, a.START_DEPR);
+  const bool firstPeriodKept =
+      !a.FIRST_PERIOD_DEP_AMT.isZero() && run.year == yearPart(a.START_DEPR);
+  if (firstPeriodKept) rebalanceFirstPeriod(table, a.FIRST_PERIOD_DEP_AMT);
+  const std::array<Money, 13> cents =
+      centsOfYear(run, calc, table, nothingCharged, firstPeriodKept, r);
+  chargePeriods(run, calc, table, cents, r, nothingCharged);
+
+  // An asset without a first-period amount is given the one this posting charged.
   if (a.FIRST_PERIOD_DEP_AMT.isZero()) {
     const Money fixed = truncCents(Money::fromDouble(calc->firstPeriodAmount));
-    if (!fixed.isZero()) out.firstPeriodDepAmt = fixed;
+    if (!fixed.isZero()) run.out.firstPeriodDepAmt = fixed;
   }
 }
 
@@ -555,7 +585,8 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
     calc->BuildYearTable(1, table);
   }
   prefetchRows(rows.depr);
-  // E, for both calculations (netBookEndPeriod is the same end period).
+  // The last period of depreciation, for both calculations (netBookEndPeriod is the same
+  // end period).
   std::string end =
       endPeriodOf(a.START_DEPR, same(a.STD_ISPRORATE_FULL, "P"), a.DEP_FACTOR, a.STD_METHOD);
 

@@ -31,7 +31,7 @@ Money periodRangeDepreciation(std::span<const DeprRow> depr, std::string_view p1
                               std::string_view p2);
 // Sum over the periods of the year of AMOUNT, each rounded to cents.
 Money workingYearDepreciation(std::span<const DeprRow> depr, std::string_view year);
-// Accumulated depreciation brought forward into year Y (A of the posting). With the
+// Accumulated depreciation brought forward into year Y, as the posting takes it. With the
 // history switch, always the sum of AMOUNT from the year of START_DEPR to Y - 1.
 Money accumulatedBroughtForward(std::span<const DeprRow> depr, std::span<const AccDepRow> accDep,
                                 std::string_view year, std::string_view startDepr, bool history);
@@ -76,15 +76,15 @@ struct YearPosting {
   // REVTRANS rows that took part, with MTH_AMOUNT and ACC_AMOUNT written back.
   std::vector<RevTransRow> revTrans{};
 
-  // Depreciation of the year up to the period processed (T).
+  // Depreciation of the year up to the period processed.
   Money yearToDate{};
   std::string yearToDateText() const { return yearToDate.toString(2); }
   // Figures of the run, for the caller's display and checks.
-  std::string endPeriod{};              // E
-  Money broughtForward{};               // A
-  Money openingAdjustment{};            // J
-  Money priorAdjustments{};             // R
-  Money remainingAtStart{};             // r at the start of the year
+  std::string endPeriod{};              // the last period of depreciation
+  Money broughtForward{};               // accumulated depreciation brought into the year
+  Money openingAdjustment{};            // adjustment on period 01 of the start year
+  Money priorAdjustments{};             // ACC_ADJ_DEP of the year before
+  Money remainingAtStart{};             // left to depreciate at the start of the year
   std::array<Money, 12> adjustments{};  // REVTRANS charge of each period
   Money adjustmentsTotal{};
   bool netBook = false;

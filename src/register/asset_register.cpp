@@ -76,7 +76,7 @@ class Stage {
   bool started_ = false;
 };
 
-// Rules 1 and 2 of a post: the last period of depreciation and the total cost.
+// The last period of depreciation and the total cost, which every post sets first.
 void retireAndTotal(db::Record& a) {
   a.set("RETIRE_DATE",
         engine::endPeriodOf(a.str("START_DEPR"), trimmedField(a, "STD_ISPRORATE_FULL") == "P",
@@ -286,81 +286,94 @@ struct AssetRegister::PostState {
 };
 
 void AssetRegister::postRow(db::Record& a, PostState& st) {
-  const std::string& workingPeriod = session_.period();
-  const std::string workingYear = workingPeriod.substr(0, 4);
-  const std::string assetNo = a.str("ASSET_NO");
-
-  // 1-2.
   retireAndTotal(a);
-
-  // 3. Audit and the cost-centre split.
-  if (st.inserting) {
-    security::logOperation(session_, security::op::kInsertAsset, assetNo);
-  } else if (st.before && session_.audited()) {
-    security::logUpdate(session_, security::op::kUpdateAsset, assetNo, a,
-                        security::takeSnapshot(*st.before));
-  }
-  if (!st.nonCapitalised) {
-    CostCentreRows split(store(), AssetKey::of(a));
-    if (st.inserting) {
-      const int y = period::yearOf(workingYear);
-      seedSplit(split, a.str("COST_CTR"), st.seedFirstYear ? st.seedFirstYear : y,
-                st.seedLastYear ? st.seedLastYear : y);
-    } else {
-      if (st.costCentreChanged) costCentreChanged(split, workingPeriod, a.str("COST_CTR"));
-      followRetirement(split, st.before ? text::trim(st.before->str("RETIRE_DATE")) : std::string(),
-                       text::trim(a.str("RETIRE_DATE")), workingYear, a.str("COST_CTR"));
-    }
-  }
-
-  // 4-5. The valuation snapshot and the alternate amounts.
-  std::optional<ScheduleRows> read;
-  if (!st.schedule) read.emplace(store(), AssetKey::of(a));
-  const ScheduleRows& rows = st.schedule ? *st.schedule : *read;
-  st.valuation = valuationOf(a, rows.depr(), rows.accDep(), workingPeriod);
-  storeSnapshot(a, st.valuation, st.recalculated);
-  convertCurrency(a, st.valuation);
-
-  // 6. Rules of a save that rebuilt every year.
-  if (st.recalculated) {
-    a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
-    const Money cost = a.money("PURCHASE_COST");
-    auto capdef = store().first(
-        db::Read{"CAPDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}});
-    if (capdef) {
-      const Money maximum = capdef->money("DEF_MAX_AMT");
-      a.set("CA_MAX_AMT", !maximum.isZero() && maximum < cost ? maximum : cost);
-    } else if (a.money("CA_MAX_AMT").isZero()) {
-      a.set("CA_MAX_AMT", cost);
-    }
-    if (trimmedField(a, "ASSET_FLAG") == "F") retireAndTotal(a);
-  }
+  auditPost(a, st);
+  updateSplit(a, st);
+  storeValuation(a, st);
+  if (st.recalculated) applyRebuildRules(a);
 
   if (st.inserting)
     store().insert(a);
   else if (!st.before || a.values() != st.before->values())
     store().update(a);
 
-  // After the post: a new asset's first movement row records where it starts.
+  if (st.inserting) recordFirstMovement(a);
+}
+
+void AssetRegister::auditPost(const db::Record& a, const PostState& st) {
+  const std::string assetNo = a.str("ASSET_NO");
   if (st.inserting) {
-    const AssetKey key = AssetKey::of(a);
-    if (store().count("TRANSFER", keyOf(key, "ASSETS_CODE")) == 0) {
-      db::Record t = store().newRecord("TRANSFER");
-      t.set("ASSETS_CODE", key.assetNo);
-      t.set("DISPOSE_DATE", key.disposeDate);
-      t.set("DATE_TRANSFER", a.get("PURCHASE_DATE"));
-      t.set("REMARK1", std::string(texts::kOriginalLocation));
-      t.set("CURR_LOC_CODE", a.str("LOCATION"));
-      t.set("LOC_CODE", a.str("LOCATION"));
-      t.set("CURR_COUNTRY_CODE", a.str("COUNTRY"));
-      t.set("COUNTRY_CODE", a.str("COUNTRY"));
-      t.set("CURR_DEPT_CODE", a.str("DEPT"));
-      t.set("DEPT_CODE", a.str("DEPT"));
-      t.set("CURR_COST_CENTRE", a.str("COST_CTR"));
-      t.set("COST_CENTRE_CODE", a.str("COST_CTR"));
-      store().insert(t);
-      security::logOperation(session_, security::op::kInsertMovement, key.assetNo);
-    }
+    security::logOperation(session_, security::op::kInsertAsset, assetNo);
+  } else if (st.before && session_.audited()) {
+    security::logUpdate(session_, security::op::kUpdateAsset, assetNo, a,
+                        security::takeSnapshot(*st.before));
+  }
+}
+
+// The cost-centre split: seeded for a new asset, following a changed cost centre and the
+// retirement period of a stored one.
+void AssetRegister::updateSplit(const db::Record& a, const PostState& st) {
+  if (st.nonCapitalised) return;
+  const std::string& workingPeriod = session_.period();
+  const std::string workingYear = workingPeriod.substr(0, 4);
+  CostCentreRows split(store(), AssetKey::of(a));
+  if (st.inserting) {
+    const int y = period::yearOf(workingYear);
+    seedSplit(split, a.str("COST_CTR"), st.seedFirstYear ? st.seedFirstYear : y,
+              st.seedLastYear ? st.seedLastYear : y);
+  } else {
+    if (st.costCentreChanged) costCentreChanged(split, workingPeriod, a.str("COST_CTR"));
+    followRetirement(split, st.before ? text::trim(st.before->str("RETIRE_DATE")) : std::string(),
+                     text::trim(a.str("RETIRE_DATE")), workingYear, a.str("COST_CTR"));
+  }
+}
+
+// The valuation snapshot kept on the row and the alternate-currency amounts.
+void AssetRegister::storeValuation(db::Record& a, PostState& st) {
+  std::optional<ScheduleRows> read;
+  if (!st.schedule) read.emplace(store(), AssetKey::of(a));
+  const ScheduleRows& rows = st.schedule ? *st.schedule : *read;
+  st.valuation = valuationOf(a, rows.depr(), rows.accDep(), session_.period());
+  storeSnapshot(a, st.valuation, st.recalculated);
+  convertCurrency(a, st.valuation);
+}
+
+// A save that rebuilt every year claims the capital allowance afresh from the start year,
+// up to the category's maximum; a fully depreciated asset has its retirement and total
+// cost set again.
+void AssetRegister::applyRebuildRules(db::Record& a) {
+  a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
+  const Money cost = a.money("PURCHASE_COST");
+  auto capdef = store().first(
+      db::Read{"CAPDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}});
+  if (capdef) {
+    const Money maximum = capdef->money("DEF_MAX_AMT");
+    a.set("CA_MAX_AMT", !maximum.isZero() && maximum < cost ? maximum : cost);
+  } else if (a.money("CA_MAX_AMT").isZero()) {
+    a.set("CA_MAX_AMT", cost);
+  }
+  if (trimmedField(a, "ASSET_FLAG") == "F") retireAndTotal(a);
+}
+
+// After the post: a new asset's first movement row records where it starts.
+void AssetRegister::recordFirstMovement(const db::Record& a) {
+  const AssetKey key = AssetKey::of(a);
+  if (store().count("TRANSFER", keyOf(key, "ASSETS_CODE")) == 0) {
+    db::Record t = store().newRecord("TRANSFER");
+    t.set("ASSETS_CODE", key.assetNo);
+    t.set("DISPOSE_DATE", key.disposeDate);
+    t.set("DATE_TRANSFER", a.get("PURCHASE_DATE"));
+    t.set("REMARK1", std::string(texts::kOriginalLocation));
+    t.set("CURR_LOC_CODE", a.str("LOCATION"));
+    t.set("LOC_CODE", a.str("LOCATION"));
+    t.set("CURR_COUNTRY_CODE", a.str("COUNTRY"));
+    t.set("COUNTRY_CODE", a.str("COUNTRY"));
+    t.set("CURR_DEPT_CODE", a.str("DEPT"));
+    t.set("DEPT_CODE", a.str("DEPT"));
+    t.set("CURR_COST_CENTRE", a.str("COST_CTR"));
+    t.set("COST_CENTRE_CODE", a.str("COST_CTR"));
+    store().insert(t);
+    security::logOperation(session_, security::op::kInsertMovement, key.assetNo);
   }
 }
 
@@ -376,41 +389,133 @@ void AssetRegister::post(db::Record& asset) {
 
 // ---- Save ------------------------------------------------------------------------------
 
-SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
-  requireAssetWritable();
-  db::Record& a = edit.row;
-  const std::string workingPeriod = session_.period();
-  const std::string workingYear = session_.year();
-  SaveResult result;
+// What the steps of a save share: the edit, the figures it is checked and scheduled by,
+// the state of its post and the result so far.
+struct AssetRegister::SaveState {
+  SaveState(AssetEdit& e, SaveCaller c, const app::Session& session)
+      : edit(e),
+        a(e.row),
+        caller(c),
+        workingPeriod(session.period()),
+        workingYear(session.year()),
+        disposedRecord(!e.inserting && trimmedField(a, "ASSET_FLAG") == "D"),
+        method(trimmedField(a, "STD_METHOD")),
+        convention(trimmedField(a, "STD_ISPRORATE_FULL")),
+        start(a.str("START_DEPR")),
+        startYear(start.substr(0, std::min<size_t>(4, start.size()))),
+        startYearNo(engine::yearKey(startYear)),
+        workingYearNo(engine::yearKey(workingYear)) {}
+
+  AssetEdit& edit;
+  db::Record& a;
+  SaveCaller caller;
+  const std::string workingPeriod;
+  const std::string workingYear;
   // A disposed record is saved for its other fields and its snapshot; its figures, its
   // schedule and its allowance row are the disposal's.
-  const bool disposedRecord = !edit.inserting && trimmedField(a, "ASSET_FLAG") == "D";
+  const bool disposedRecord;
+  const std::string method;
+  const std::string convention;
+  const std::string start;
+  const std::string startYear;
+  const int startYearNo;
+  const int workingYearNo;
+  PostState st;
+  SaveResult result;
+  // The asset's figures as the schedule was posted, and the adjustment transactions of
+  // each year posted, by year.
+  engine::AssetFigures figures;
+  std::map<std::string, std::array<Money, 12>> adjustments;
+};
+
+SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
+  requireAssetWritable();
+  SaveState s(edit, options.caller, session_);
+  db::Record& a = edit.row;
   // Values no asset can have are refused before anything is asked.
   checkLimits(edit);
+  resetFirstPeriodAmount(s);
+  checkSaveRules(s);
 
-  // 1. The first-period amount of a rebuild from the start year.
-  if (edit.recalculate && options.caller != SaveCaller::Import && !edit.inserting &&
-      !disposedRecord) {
-    if (options.caller == SaveCaller::RecalculateAll || options.caller == SaveCaller::GlobalChange)
+  db::Transaction tx(store());
+  checkAgainstStored(s);
+  if (a.isNull("DISPOSE_DATE")) a.set("DISPOSE_DATE", Date::zero());
+
+  // The claim of the capital allowance runs from the start year.
+  a.set("CA_STARTALLW", s.startYear + "01");
+
+  // Only a disposed asset keeps a disposal period.
+  if (trimmedField(a, "ASSET_FLAG") != "D" && !trimmedField(a, "DISPOSE_PERIOD").empty())
+    a.set("DISPOSE_PERIOD", std::string());
+  const AssetKey key = AssetKey::of(a);
+  s.result.key = key;
+  s.result.inserted = edit.inserting;
+
+  if (s.method == "NC") return saveNonCapitalised(s, tx);
+
+  // An asset without a flag is active.
+  if (trimmedField(a, "ASSET_FLAG").empty()) a.set("ASSET_FLAG", "A");
+  Stage stage(progress_);
+  stage.start(1, texts::kProcessSave);
+
+  const std::optional<std::string> failure = checkCompleteness(s);
+
+  retireAndTotal(a);
+  ScheduleRows rows(store(), key);
+  s.st.schedule = &rows;
+  if (!failure) {
+    recordNetBookSwitch(s, rows);
+    postSchedule(s, rows);
+    fixFirstPeriodAmount(s, rows);
+    s.result.scheduled = true;
+  }
+
+  // The post with its rules, and the year's capital allowance (a disposed record's
+  // claim ended with the disposal, whose allowance row holds the tax written-down value
+  // of its balancing charge).
+  postRow(a, s.st);
+  s.result.valuation = s.st.valuation;
+  if (!s.disposedRecord) s.result.allowance = updateAllowance(store(), a, s.workingPeriod);
+  tx.commit();
+
+  edit.inserting = false;
+  edit.recalculate = false;
+  edit.recalculateLocked = false;
+  edit.original = key;
+  edit.stored = a;
+  return std::move(s.result);
+}
+
+// A rebuild from the start year works out the first-period amount afresh: the runs reset
+// it, the register asks first. An import keeps what it brought.
+void AssetRegister::resetFirstPeriodAmount(SaveState& s) {
+  const AssetEdit& edit = s.edit;
+  db::Record& a = s.a;
+  if (edit.recalculate && s.caller != SaveCaller::Import && !edit.inserting && !s.disposedRecord) {
+    if (s.caller == SaveCaller::RecalculateAll || s.caller == SaveCaller::GlobalChange)
       a.set("FIRST_PERIOD_DEP_AMT", Money());
     else if (prompter_.confirm(texts::kUpdateFirstPeriod, MessageKind::Warning))
       a.set("FIRST_PERIOD_DEP_AMT", Money());
   }
+}
 
-  // 2, 4-6. Validation.
-  if (trimmedField(a, "ASSET_NO").empty()) throw BusinessError(std::string(texts::kAssetNoBlank));
-  const std::string method = trimmedField(a, "STD_METHOD");
-  const std::string convention = trimmedField(a, "STD_ISPRORATE_FULL");
-  const std::string start = a.str("START_DEPR");
-  if (method == "SLM" && convention == "F")
+// The asset number, and the method, convention and start period that go together.
+void AssetRegister::checkSaveRules(const SaveState& s) {
+  if (trimmedField(s.a, "ASSET_NO").empty()) throw BusinessError(std::string(texts::kAssetNoBlank));
+  if (s.method == "SLM" && s.convention == "F")
     throw BusinessError(std::string(texts::kSlmProrateOnly));
-  if ((start.size() > 4 ? start.substr(4, 2) : std::string()) > "12")
+  if ((s.start.size() > 4 ? s.start.substr(4, 2) : std::string()) > "12")
     throw BusinessError(std::string(texts::kInvalidStartPeriod));
-  if (start > workingPeriod && method == "SLN")
+  if (s.start > s.workingPeriod && s.method == "SLN")
     throw BusinessError(std::string(texts::kSlnAfterWorkingPeriod));
+}
 
-  db::Transaction tx(store());
-  PostState st;
+// A new asset's number must be free. A stored asset is read as it stands: a disposed one
+// keeps the figures its disposal rests on.
+void AssetRegister::checkAgainstStored(SaveState& s) {
+  const AssetEdit& edit = s.edit;
+  const db::Record& a = s.a;
+  PostState& st = s.st;
   st.inserting = edit.inserting;
   st.recalculated = edit.recalculate;
   if (edit.inserting) {
@@ -427,60 +532,53 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
     }
     st.costCentreChanged = st.before->str("COST_CTR") != a.str("COST_CTR");
   }
-  if (a.isNull("DISPOSE_DATE")) a.set("DISPOSE_DATE", Date::zero());
+}
 
-  // 7. The claim of the capital allowance runs from the start year.
-  const std::string startYear = start.substr(0, std::min<size_t>(4, start.size()));
-  a.set("CA_STARTALLW", startYear + "01");
+// A non-capitalised asset keeps no schedule and no split: it is posted with its rows
+// removed, and the save ends there.
+SaveResult AssetRegister::saveNonCapitalised(SaveState& s, db::Transaction& tx) {
+  AssetEdit& edit = s.edit;
+  db::Record& a = s.a;
+  PostState& st = s.st;
+  SaveResult& result = s.result;
+  const AssetKey key = result.key;
+  a.set("ASSET_FLAG", "N");
+  a.set("DEP_FACTOR", 0.0);
+  ScheduleRows rows(store(), key);
+  rows.removeAll();
+  CostCentreRows(store(), key).removeAll();
+  st.nonCapitalised = true;
+  st.schedule = &rows;
+  postRow(a, st);
+  result.valuation = st.valuation;
+  result.allowance = updateAllowance(store(), a, s.workingPeriod);
+  tx.commit();
+  edit.inserting = false;
+  edit.original = key;
+  edit.stored = a;
+  return std::move(result);
+}
 
-  // 8. Only a disposed asset keeps a disposal period.
-  if (trimmedField(a, "ASSET_FLAG") != "D" && !trimmedField(a, "DISPOSE_PERIOD").empty())
-    a.set("DISPOSE_PERIOD", std::string());
-  const AssetKey key = AssetKey::of(a);
-  result.key = key;
-  result.inserted = edit.inserting;
-
-  // 9. A non-capitalised asset keeps no schedule and no split.
-  if (method == "NC") {
-    a.set("ASSET_FLAG", "N");
-    a.set("DEP_FACTOR", 0.0);
-    ScheduleRows rows(store(), key);
-    rows.removeAll();
-    CostCentreRows(store(), key).removeAll();
-    st.nonCapitalised = true;
-    st.schedule = &rows;
-    postRow(a, st);
-    result.valuation = st.valuation;
-    result.allowance = updateAllowance(store(), a, workingPeriod);
-    tx.commit();
-    edit.inserting = false;
-    edit.original = key;
-    edit.stored = a;
-    return result;
-  }
-
-  // 10.
-  if (trimmedField(a, "ASSET_FLAG").empty()) a.set("ASSET_FLAG", "A");
-  Stage stage(progress_);
-  stage.start(1, texts::kProcessSave);
-
-  // 11. Completeness check: a failed check skips the schedule.
+// The completeness check: the method, factor and convention the schedule needs. A failed
+// check skips the schedule; the failure is returned. A new asset whose start year the
+// working year cannot post from is not checked.
+std::optional<std::string> AssetRegister::checkCompleteness(SaveState& s) {
+  const AssetEdit& edit = s.edit;
   std::optional<std::string> failure;
   bool checked = true;
-  const int startYearNo = engine::yearKey(startYear);
-  const int workingYearNo = engine::yearKey(workingYear);
   if (edit.inserting) {
     const std::string startUse = text::trim(session_.fasys().str("START_USE"));
-    if (startYearNo > workingYearNo || (startYearNo < workingYearNo && workingYear != startUse))
+    if (s.startYearNo > s.workingYearNo ||
+        (s.startYearNo < s.workingYearNo && s.workingYear != startUse))
       checked = false;
   }
   if (checked) {
-    if (method.empty()) {
+    if (s.method.empty()) {
       failure = texts::kMethodNotEntered;
-    } else if (a.dbl("DEP_FACTOR") == 0) {
+    } else if (s.a.dbl("DEP_FACTOR") == 0) {
       prompter_.message(texts::kFactorNotEntered, MessageKind::Warning);
-      result.warnings.emplace_back(texts::kFactorNotEntered);
-    } else if (convention.empty()) {
+      s.result.warnings.emplace_back(texts::kFactorNotEntered);
+    } else if (s.convention.empty()) {
       failure = texts::kProrateNotEntered;
     }
   }
@@ -488,112 +586,104 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
     // A stored asset stays in edit; a new one is stored without a schedule.
     if (!edit.inserting) throw BusinessError(*failure);
     prompter_.message(*failure, MessageKind::Warning);
-    result.warnings.push_back(*failure);
+    s.result.warnings.push_back(*failure);
   }
+  return failure;
+}
 
-  retireAndTotal(a);
-  ScheduleRows rows(store(), key);
-  st.schedule = &rows;
-  if (!failure) {
-    // 12. The switch to the net-book method is recorded from the row as stored before it.
-    if (method != "SLN") {
-      for (const char* f : {"SLN_BY", "SLN_PERIOD", "SLN_METHOD"}) a.set(f, std::string());
-      for (const char* f : {"SLN_PURCHASE", "SLN_INSTALL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
-        a.set(f, Money());
-    } else if (st.before && trimmedField(*st.before, "STD_METHOD") != "SLN") {
-      // The switch is recorded when it happens. An asset already on the net book keeps the
-      // record: taken again from its own stored row it would name SLN as the method it
-      // came from and move the switch to the working year.
-      const db::Record& b = *st.before;
-      a.set("SLN_PURCHASE", b.money("PURCHASE_COST"));
-      a.set("SLN_INSTALL", b.money("INSTALL_COST"));
-      a.set("SLN_DEPFACTOR", Money::fromDouble(b.dbl("DEP_FACTOR")));
-      a.set("SLN_METHOD", b.str("STD_METHOD"));
-      a.set("SLN_BY", b.str("STD_ISPRORATE_FULL"));
-      // "Acc Depr" is shown after the start year of an asset that depreciates.
-      const bool accDeprShown = workingYear > startYear && trimmedField(a, "ASSET_FLAG") != "N";
-      a.set("SLN_PERIOD",
-            accDeprShown ? period::make(workingYearNo - 1, 12) : period::previous(start));
-      a.set("SLN_NETBOOK", valuationOf(a, rows.depr(), rows.accDep(), workingPeriod).acc_dep);
-    }
-
-    // 13. The schedule: the working year, or every year from the start year.
-    const engine::CompanyParams company = engine::companyParamsOf(session_.fasys());
-    engine::AssetFigures figures = engine::assetFiguresOf(a);
-    std::map<std::string, std::array<Money, 12>> adjustments;
-    auto postOne = [&](const std::string& p) {
-      const engine::YearPosting posting =
-          engine::postYear(figures, {rows.depr(), rows.accDep(), rows.revTrans()}, company, p,
-                           {edit.recalculate, accAdjDepColumn()});
-      rows.write(posting);
-      if (posting.firstPeriodDepAmt) {
-        a.set("FIRST_PERIOD_DEP_AMT", *posting.firstPeriodDepAmt);
-        figures.FIRST_PERIOD_DEP_AMT = *posting.firstPeriodDepAmt;
-      }
-      adjustments[p.substr(0, 4)] = posting.adjustments;
-      result.years.push_back(p.substr(0, 4));
-    };
-    if (edit.recalculate) {
-      if (startYearNo >= 0 && startYearNo <= workingYearNo) {
-        // The rebuild runs in the asset's start period and the session gets its working
-        // period back whatever happens. A rebuild of the working year alone stays in that
-        // year, whose parameters are the ones the session holds.
-        WorkingPeriodScope scope(session_);
-        if (startYearNo < workingYearNo && period::isWellFormed(start)) session_.setPeriod(start);
-        Stage years(progress_);
-        years.start(workingYearNo - startYearNo + 1, texts::kProcessingDepreciation);
-        const std::string month = workingPeriod.substr(4, 2);
-        for (int y = startYearNo; y <= workingYearNo; ++y) {
-          postOne(engine::yearText(y) + month);
-          years.step();
-        }
-        st.seedFirstYear = startYearNo;
-        st.seedLastYear = workingYearNo;
-      }
-    } else {
-      postOne(workingPeriod);
-    }
-
-    // 14. The first-period amount follows the charge posted for the start period. The
-    // revaluation and adjustment transactions of that period are added to its AMOUNT at
-    // every posting, so they are left out of the amount kept.
-    Stage firstPeriod(progress_);
-    firstPeriod.start(1, texts::kProcessingFirstPeriod);
-    for (const engine::DeprRow& r : rows.depr()) {
-      // A disposed record keeps the first-period amount the disposal gave it.
-      if (disposedRecord) break;
-      if (r.YEAR != startYear || r.PERIOD != start) continue;
-      const int k = period::numberOf(start);
-      Money adjustment;
-      if (k >= 1 && k <= 12) {
-        if (auto it = adjustments.find(startYear); it != adjustments.end())
-          adjustment = it->second[static_cast<size_t>(k - 1)];
-        else if (!rows.revTrans().empty())
-          adjustment = engine::spreadTransactions(rows.revTrans(), figures, startYear)
-                           .monthly[static_cast<size_t>(k - 1)];
-      }
-      const Money charge = r.AMOUNT - adjustment;
-      if (charge != a.money("FIRST_PERIOD_DEP_AMT"))
-        a.set("FIRST_PERIOD_DEP_AMT", engine::truncCents(charge));
-      break;
-    }
-    result.scheduled = true;
+// The switch to the net-book method is recorded from the row as stored before it; an
+// asset on another method keeps no record of one.
+void AssetRegister::recordNetBookSwitch(SaveState& s, const ScheduleRows& rows) {
+  db::Record& a = s.a;
+  const PostState& st = s.st;
+  if (s.method != "SLN") {
+    for (const char* f : {"SLN_BY", "SLN_PERIOD", "SLN_METHOD"}) a.set(f, std::string());
+    for (const char* f : {"SLN_PURCHASE", "SLN_INSTALL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
+      a.set(f, Money());
+  } else if (st.before && trimmedField(*st.before, "STD_METHOD") != "SLN") {
+    // The switch is recorded when it happens. An asset already on the net book keeps the
+    // record: taken again from its own stored row it would name SLN as the method it
+    // came from and move the switch to the working year.
+    const db::Record& b = *st.before;
+    a.set("SLN_PURCHASE", b.money("PURCHASE_COST"));
+    a.set("SLN_INSTALL", b.money("INSTALL_COST"));
+    a.set("SLN_DEPFACTOR", Money::fromDouble(b.dbl("DEP_FACTOR")));
+    a.set("SLN_METHOD", b.str("STD_METHOD"));
+    a.set("SLN_BY", b.str("STD_ISPRORATE_FULL"));
+    // "Acc Depr" is shown after the start year of an asset that depreciates.
+    const bool accDeprShown = s.workingYear > s.startYear && trimmedField(a, "ASSET_FLAG") != "N";
+    a.set("SLN_PERIOD",
+          accDeprShown ? period::make(s.workingYearNo - 1, 12) : period::previous(s.start));
+    a.set("SLN_NETBOOK", valuationOf(a, rows.depr(), rows.accDep(), s.workingPeriod).acc_dep);
   }
+}
 
-  // 16. The post with its rules, and the year's capital allowance (a disposed record's
-  // claim ended with the disposal, whose allowance row holds the tax written-down value
-  // of its balancing charge).
-  postRow(a, st);
-  result.valuation = st.valuation;
-  if (!disposedRecord) result.allowance = updateAllowance(store(), a, workingPeriod);
-  tx.commit();
+// The schedule: the working year, or every year from the start year.
+void AssetRegister::postSchedule(SaveState& s, ScheduleRows& rows) {
+  const AssetEdit& edit = s.edit;
+  db::Record& a = s.a;
+  const engine::CompanyParams company = engine::companyParamsOf(session_.fasys());
+  s.figures = engine::assetFiguresOf(a);
+  auto postOne = [&](const std::string& p) {
+    const engine::YearPosting posting =
+        engine::postYear(s.figures, {rows.depr(), rows.accDep(), rows.revTrans()}, company, p,
+                         {edit.recalculate, accAdjDepColumn()});
+    rows.write(posting);
+    if (posting.firstPeriodDepAmt) {
+      a.set("FIRST_PERIOD_DEP_AMT", *posting.firstPeriodDepAmt);
+      s.figures.FIRST_PERIOD_DEP_AMT = *posting.firstPeriodDepAmt;
+    }
+    s.adjustments[p.substr(0, 4)] = posting.adjustments;
+    s.result.years.push_back(p.substr(0, 4));
+  };
+  if (edit.recalculate) {
+    if (s.startYearNo >= 0 && s.startYearNo <= s.workingYearNo) {
+      // The rebuild runs in the asset's start period and the session gets its working
+      // period back whatever happens. A rebuild of the working year alone stays in that
+      // year, whose parameters are the ones the session holds.
+      WorkingPeriodScope scope(session_);
+      if (s.startYearNo < s.workingYearNo && period::isWellFormed(s.start))
+        session_.setPeriod(s.start);
+      Stage years(progress_);
+      years.start(s.workingYearNo - s.startYearNo + 1, texts::kProcessingDepreciation);
+      const std::string month = s.workingPeriod.substr(4, 2);
+      for (int y = s.startYearNo; y <= s.workingYearNo; ++y) {
+        postOne(engine::yearText(y) + month);
+        years.step();
+      }
+      s.st.seedFirstYear = s.startYearNo;
+      s.st.seedLastYear = s.workingYearNo;
+    }
+  } else {
+    postOne(s.workingPeriod);
+  }
+}
 
-  edit.inserting = false;
-  edit.recalculate = false;
-  edit.recalculateLocked = false;
-  edit.original = key;
-  edit.stored = a;
-  return result;
+// The first-period amount follows the charge posted for the start period. The
+// revaluation and adjustment transactions of that period are added to its AMOUNT at
+// every posting, so they are left out of the amount kept.
+void AssetRegister::fixFirstPeriodAmount(SaveState& s, const ScheduleRows& rows) {
+  db::Record& a = s.a;
+  Stage firstPeriod(progress_);
+  firstPeriod.start(1, texts::kProcessingFirstPeriod);
+  for (const engine::DeprRow& r : rows.depr()) {
+    // A disposed record keeps the first-period amount the disposal gave it.
+    if (s.disposedRecord) break;
+    if (r.YEAR != s.startYear || r.PERIOD != s.start) continue;
+    const int k = period::numberOf(s.start);
+    Money adjustment;
+    if (k >= 1 && k <= 12) {
+      if (auto it = s.adjustments.find(s.startYear); it != s.adjustments.end())
+        adjustment = it->second[static_cast<size_t>(k - 1)];
+      else if (!rows.revTrans().empty())
+        adjustment = engine::spreadTransactions(rows.revTrans(), s.figures, s.startYear)
+                         .monthly[static_cast<size_t>(k - 1)];
+    }
+    const Money charge = r.AMOUNT - adjustment;
+    if (charge != a.money("FIRST_PERIOD_DEP_AMT"))
+      a.set("FIRST_PERIOD_DEP_AMT", engine::truncCents(charge));
+    break;
+  }
 }
 
 // ---- Recompute, F12, F8 ----------------------------------------------------------------

@@ -227,6 +227,23 @@ class AssetRegister {
  private:
   struct PostState;
   void postRow(db::Record& asset, PostState& state);
+  void auditPost(const db::Record& asset, const PostState& state);
+  void updateSplit(const db::Record& asset, const PostState& state);
+  void storeValuation(db::Record& asset, PostState& state);
+  void applyRebuildRules(db::Record& asset);
+  void recordFirstMovement(const db::Record& asset);
+
+  // The steps of a save, in the order it takes them.
+  struct SaveState;
+  void resetFirstPeriodAmount(SaveState& state);
+  static void checkSaveRules(const SaveState& state);
+  void checkAgainstStored(SaveState& state);
+  SaveResult saveNonCapitalised(SaveState& state, db::Transaction& tx);
+  std::optional<std::string> checkCompleteness(SaveState& state);
+  static void recordNetBookSwitch(SaveState& state, const ScheduleRows& rows);
+  void postSchedule(SaveState& state, ScheduleRows& rows);
+  void fixFirstPeriodAmount(SaveState& state, const ScheduleRows& rows);
+
   void applyField(AssetEdit& edit, const std::string& field, const db::Value& value);
   void checkCode(std::string_view category, std::string_view code);
   // Every limit of the fields a save changes (all of them for a new asset).

@@ -17,7 +17,7 @@ namespace {
 // rather than read and written back one asset after the other. Every figure is a sum or
 // a difference of stored amounts, exact in the database as in the program.
 //
-// Step 1, for every asset of the slice:
+// First, for every asset of the slice:
 //   _YTDDEP    = the charges of the working year up to the working period;
 //   _ACCYTDDEP = ACC_DEP of the year's FAACCDEP row (reached only through a DEPR row of
 //                the year, as the run's tables are linked) + the opening adjustment,
@@ -37,7 +37,7 @@ constexpr std::string_view kYearFigures =
     "DEPR.\"PERIOD\" = substr(ASSET.START_DEPR, 1, 4) || '01'), 0) WHERE ASSET.ASSET_NO >= "
     ":FIRST AND ASSET.ASSET_NO <= :LAST";
 
-// Step 2: _NETTBV = TOTAL_COST + the revaluation and adjustment transactions up to the
+// Then _NETTBV = TOTAL_COST + the revaluation and adjustment transactions up to the
 // working period - _ACCYTDDEP - _YTDDEP, or 0 when nothing has been depreciated.
 constexpr std::string_view kNetBookValue =
     "UPDATE \"ASSET.ADT\" SET \"_NETTBV\" = CASE WHEN \"_ACCYTDDEP\" + \"_YTDDEP\" = 0 THEN 0 "
@@ -46,7 +46,7 @@ constexpr std::string_view kNetBookValue =
     "ASSET.DISPOSE_DATE AND REVTRANS.\"PERIOD\" <= :PERIOD), 0) - \"_ACCYTDDEP\" - \"_YTDDEP\" "
     "END WHERE ASSET.ASSET_NO >= :FIRST AND ASSET.ASSET_NO <= :LAST";
 
-// Step 3: nothing depreciated, nothing shown, also when the two figures cancel out.
+// Last, nothing depreciated, nothing shown, also when the two figures cancel out.
 constexpr std::string_view kNothingDepreciated =
     "UPDATE \"ASSET.ADT\" SET \"_ACCYTDDEP\" = 0, \"_YTDDEP\" = 0 WHERE ASSET.ASSET_NO >= :FIRST "
     "AND ASSET.ASSET_NO <= :LAST AND \"_ACCYTDDEP\" + \"_YTDDEP\" = 0 AND (\"_ACCYTDDEP\" <> 0 OR "

@@ -524,32 +524,29 @@ void Disposal::writeEdit() {
   tx.commit();
 }
 
-// The whole disposal, in one transaction.
-void Disposal::writeDisposal() {
-  db::Store& store = session_.store();
-  Entry& e = *entry_;
-  const db::Record& original = e.original;
-  const std::string no = original.str("ASSET_NO");
-  const reg::AssetKey liveKey = reg::AssetKey::of(original);
-  const reg::AssetKey dk = disposalKey();
-  const bool partial = mode_ == Mode::Partial;
-  const double q = units();
-  const double Q = fullQuantity_;
+namespace {
 
-  db::Transaction tx(store);
+// What the steps of writing a disposal share: the asset's live key, the disposal key, and
+// the units that go (q) of the asset's whole quantity (Q).
+struct DisposalWrite {
+  db::Store& store;
+  std::string no;
+  reg::AssetKey liveKey;
+  reg::AssetKey dk;
+  bool partial = false;
+  double q = 0;
+  double Q = 0;
+};
 
-  // The entry was worked out from the asset as it stood when New was pressed.
-  const auto stored = register_.find(liveKey);
-  if (!stored || stored->values() != original.values())
-    throw BusinessError("Asset " + no +
-                        " was changed while the disposal was entered; start the disposal again.");
-
-  // DEPR: the live rows keep the remaining units' share of every charge, and the
-  // disposed part's rows go under the disposal key with the treatment of the year.
-  const std::vector<ChargeShare> split = shares();
-  const Money adjustmentShare = unitShare(e.figures.adj_amt, q, Q);
+// DEPR: the live rows keep the remaining units' share of every charge, and the
+// disposed part's rows go under the disposal key with the treatment of the year.
+void writeCharges(const DisposalWrite& w, const db::Record& original,
+                  const std::vector<ChargeShare>& split, Money adjustmentShare,
+                  Treatment treatment) {
+  db::Store& store = w.store;
+  const reg::AssetKey& liveKey = w.liveKey;
   const std::string startRow = yearOf(original.str("START_DEPR")) + "01";
-  if (partial) {
+  if (w.partial) {
     for (db::Record& r : store.read(db::Read{
              "DEPR", reg::keyOf(liveKey, "ASSET_CODE", "DISPOSE_DATE", "DISPOSE_PERIOD")})) {
       const std::string y = r.str("YEAR");
@@ -566,51 +563,71 @@ void Disposal::writeDisposal() {
     }
   }
   for (const engine::DeprRow& d :
-       disposedCharges(split, dk, treatment_, original.str("START_DEPR"), adjustmentShare))
+       disposedCharges(split, w.dk, treatment, original.str("START_DEPR"), adjustmentShare))
     detail::putDepr(store, d);
+}
 
-  // ASSET: the stored row goes under the disposal key, and the remaining units get a
-  // live row of their own.
-  AssetSplit rows = partial ? splitAsset(*stored, q, Q) : AssetSplit{*stored, *stored};
+// ASSET: the stored row goes under the disposal key; for a partial disposal the split
+// also gives the remaining units' row, written once the DISPOSAL row is.
+AssetSplit disposeAssetRow(const DisposalWrite& w, const db::Record& stored, Treatment treatment) {
+  const reg::AssetKey& dk = w.dk;
+  AssetSplit rows = w.partial ? splitAsset(stored, w.q, w.Q) : AssetSplit{stored, stored};
   db::Record& gone = rows.disposed;
   gone.set("DISPOSE_DATE", dk.disposeDate);
   gone.set("DISPOSE_PERIOD", dk.disposePeriod);
-  gone.set("DISPOSE_TYPE", std::string(codeOf(treatment_)));
-  gone.set("QUANTITY", q);
+  gone.set("DISPOSE_TYPE", std::string(codeOf(treatment)));
+  gone.set("QUANTITY", w.q);
   gone.set("ASSET_FLAG", "D");
-  store.update(gone);
+  w.store.update(gone);
+  return rows;
+}
 
-  // DISPOSAL: a row left under the key takes the values keyed in.
-  db::Record& d = e.disposal;
+// DISPOSAL: a row left under the key takes the values keyed in.
+void writeDisposalRow(const DisposalWrite& w, db::Record& d) {
+  const std::string& no = w.no;
+  const reg::AssetKey& dk = w.dk;
   d.set("ASSET_CODE", no);
   d.set("DISPOSE_DATE", dk.disposeDate);
   d.set("DISPOSE_PERIOD", dk.disposePeriod);
-  put(store, "DISPOSAL", "PRIMARY",
+  put(w.store, "DISPOSAL", "PRIMARY",
       {db::Value(no), db::Value(dk.disposeDate), db::Value(dk.disposePeriod)}, [&](db::Record& r) {
         for (size_t i = 0; i < r.table().fields.size(); ++i) r[i] = d[i];
       });
+}
 
-  if (partial) {
-    db::Record& live = rows.live;
-    live.setRowId(0);
-    live.set("ID", db::Value());
-    live.set("QUANTITY", Q - q);
-    store.insert(live);
-  }
+// The remaining units of a partial disposal get a live row of their own.
+void insertRemainingUnits(const DisposalWrite& w, db::Record& live) {
+  live.setRowId(0);
+  live.set("ID", db::Value());
+  live.set("QUANTITY", w.Q - w.q);
+  w.store.insert(live);
+}
 
-  // CAP_ALLW: the disposed part's share of the allowance claimed and of the tax
-  // written-down value.
-  put(store, "CAP_ALLW", "PRIMARY",
-      {db::Value(no), db::Value(dk.disposeDate), db::Value(session_.year())}, [&](db::Record& r) {
-        if (!r.stored()) r = reg::newAllowanceRow(store, dk, session_.year());
-        r.set("CA_TOTAL_CAPALLW", unitShare(e.figures.CAPACC, q, Q));
-        r.set("CA_TAX_WDV", unitShare(e.figures.WDV, q, Q));
+// CAP_ALLW: the disposed part's share of the allowance claimed and of the tax
+// written-down value.
+void writeAllowanceShare(const DisposalWrite& w, const std::string& year,
+                         const DisposalFigures& figures) {
+  db::Store& store = w.store;
+  const reg::AssetKey& dk = w.dk;
+  put(store, "CAP_ALLW", "PRIMARY", {db::Value(w.no), db::Value(dk.disposeDate), db::Value(year)},
+      [&](db::Record& r) {
+        if (!r.stored()) r = reg::newAllowanceRow(store, dk, year);
+        r.set("CA_TOTAL_CAPALLW", unitShare(figures.CAPACC, w.q, w.Q));
+        r.set("CA_TAX_WDV", unitShare(figures.WDV, w.q, w.Q));
       });
+}
 
-  // FAACCDEP: the accumulated depreciation of every year is split in cents, as the
-  // schedule keeps it; a full disposal takes it all.
+// FAACCDEP: the accumulated depreciation of every year is split in cents, as the
+// schedule keeps it; a full disposal takes it all.
+void splitAccumulated(const DisposalWrite& w) {
+  db::Store& store = w.store;
+  const std::string& no = w.no;
+  const reg::AssetKey& dk = w.dk;
+  const bool partial = w.partial;
+  const double q = w.q;
+  const double Q = w.Q;
   const bool adjColumn = detail::hasAccAdjDep(store);
-  for (db::Record& r : store.read(db::Read{"FAACCDEP", reg::keyOf(liveKey, "ASSET_CODE")})) {
+  for (db::Record& r : store.read(db::Read{"FAACCDEP", reg::keyOf(w.liveKey, "ASSET_CODE")})) {
     const Money acc = r.money("ACC_DEP");
     const Money accShare = partial ? centShare(acc, q, Q) : acc;
     Money adjShare;
@@ -631,44 +648,55 @@ void Disposal::writeDisposal() {
           if (adjColumn) n.set("ACC_ADJ_DEP", adjShare);
         });
   }
+}
 
-  // COSTCTR: the disposed part keeps the split it had.
-  for (const db::Record& r : store.read(db::Read{"COSTCTR", reg::keyOf(liveKey, "ASSET_CODE")})) {
+// COSTCTR: the disposed part keeps the split it had.
+void copyCostCentreSplit(const DisposalWrite& w) {
+  db::Store& store = w.store;
+  const reg::AssetKey& dk = w.dk;
+  for (const db::Record& r : store.read(db::Read{"COSTCTR", reg::keyOf(w.liveKey, "ASSET_CODE")})) {
     put(store, "COSTCTR", "PRIMARY",
-        {db::Value(no), db::Value(dk.disposeDate), r.get("PERIOD"), r.get("COST_CENTER")},
+        {db::Value(w.no), db::Value(dk.disposeDate), r.get("PERIOD"), r.get("COST_CENTER")},
         [&](db::Record& n) {
           for (size_t i = 0; i < n.table().fields.size(); ++i) n[i] = r[i];
           n.set("DISPOSE_DATE", dk.disposeDate);
         });
   }
+}
 
-  // REVTRANS: whole transactions move with a full disposal; a partial one takes its
-  // share of each and the live row keeps the rest. Without the table nothing is done.
-  if (detail::hasRevTrans(store)) {
-    for (db::Record& r : store.read(db::Read{"REVTRANS", reg::keyOf(liveKey, "ASSET_NO")})) {
-      if (!partial) {
-        r.set("DISPOSE_DATE", dk.disposeDate);
-        store.update(r);
-        continue;
-      }
-      db::Record copy = r;
-      for (const char* f : {"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"}) {
-        const Money share = unitShare(r.money(f), q, Q);
-        copy.set(f, share);
-        r.set(f, r.money(f) - share);
-      }
+// REVTRANS: whole transactions move with a full disposal; a partial one takes its
+// share of each and the live row keeps the rest. Without the table nothing is done.
+void splitTransactions(const DisposalWrite& w) {
+  db::Store& store = w.store;
+  const reg::AssetKey& dk = w.dk;
+  if (!detail::hasRevTrans(store)) return;
+  for (db::Record& r : store.read(db::Read{"REVTRANS", reg::keyOf(w.liveKey, "ASSET_NO")})) {
+    if (!w.partial) {
+      r.set("DISPOSE_DATE", dk.disposeDate);
       store.update(r);
-      put(store, "REVTRANS", "ASSET_NO",
-          {db::Value(no), db::Value(dk.disposeDate), r.get("ASSET_NO_SUB")}, [&](db::Record& n) {
-            for (size_t i = 0; i < n.table().fields.size(); ++i) n[i] = copy[i];
-            n.set("DISPOSE_DATE", dk.disposeDate);
-          });
+      continue;
     }
+    db::Record copy = r;
+    for (const char* f : {"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"}) {
+      const Money share = unitShare(r.money(f), w.q, w.Q);
+      copy.set(f, share);
+      r.set(f, r.money(f) - share);
+    }
+    store.update(r);
+    put(store, "REVTRANS", "ASSET_NO",
+        {db::Value(w.no), db::Value(dk.disposeDate), r.get("ASSET_NO_SUB")}, [&](db::Record& n) {
+          for (size_t i = 0; i < n.table().fields.size(); ++i) n[i] = copy[i];
+          n.set("DISPOSE_DATE", dk.disposeDate);
+        });
   }
+}
 
-  // TRANSFER: the movements move with a full disposal and are copied for a partial one.
-  for (db::Record& r : store.read(db::Read{"TRANSFER", reg::keyOf(liveKey, "ASSETS_CODE")})) {
-    if (partial) {
+// TRANSFER: the movements move with a full disposal and are copied for a partial one.
+void moveMovements(const DisposalWrite& w) {
+  db::Store& store = w.store;
+  const reg::AssetKey& dk = w.dk;
+  for (db::Record& r : store.read(db::Read{"TRANSFER", reg::keyOf(w.liveKey, "ASSETS_CODE")})) {
+    if (w.partial) {
       db::Record copy = r;
       copy.setRowId(0);
       copy.set("LOCATION_COUNT", db::Value());
@@ -679,11 +707,45 @@ void Disposal::writeDisposal() {
       store.update(r);
     }
   }
+}
 
-  security::logOperation(session_, security::op::kDisposeAsset, no);
+}  // namespace
+
+// The whole disposal, in one transaction.
+void Disposal::writeDisposal() {
+  db::Store& store = session_.store();
+  Entry& e = *entry_;
+  const db::Record& original = e.original;
+  const DisposalWrite w{.store = store,
+                        .no = original.str("ASSET_NO"),
+                        .liveKey = reg::AssetKey::of(original),
+                        .dk = disposalKey(),
+                        .partial = mode_ == Mode::Partial,
+                        .q = units(),
+                        .Q = fullQuantity_};
+
+  db::Transaction tx(store);
+
+  // The entry was worked out from the asset as it stood when New was pressed.
+  const auto stored = register_.find(w.liveKey);
+  if (!stored || stored->values() != original.values())
+    throw BusinessError("Asset " + w.no +
+                        " was changed while the disposal was entered; start the disposal again.");
+
+  writeCharges(w, original, shares(), unitShare(e.figures.adj_amt, w.q, w.Q), treatment_);
+  AssetSplit rows = disposeAssetRow(w, *stored, treatment_);
+  writeDisposalRow(w, e.disposal);
+  if (w.partial) insertRemainingUnits(w, rows.live);
+  writeAllowanceShare(w, session_.year(), e.figures);
+  splitAccumulated(w);
+  copyCostCentreSplit(w);
+  splitTransactions(w);
+  moveMovements(w);
+
+  security::logOperation(session_, security::op::kDisposeAsset, w.no);
 
   // The remaining units: schedule, valuation, allowance and split through the register.
-  if (partial) register_.recompute(liveKey, false, reg::SaveCaller::Disposal);
+  if (w.partial) register_.recompute(w.liveKey, false, reg::SaveCaller::Disposal);
   tx.commit();
 }
 
