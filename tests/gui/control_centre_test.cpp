@@ -10,9 +10,9 @@
 
 #include "app/session.h"
 #include "gui/app/form_main.h"
-#include "gui/scripted_prompter.h"
 #include "gui/security/form_login2.h"
 #include "security/passwords.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
 namespace asset8::gui {
