@@ -15,6 +15,7 @@
 
 namespace asset8::security {
 
+using asset8::testing::refusal;
 using asset8::testing::ScriptedPrompter;
 
 // A company "ACME" made from the shipped template in a fresh installation, with its
