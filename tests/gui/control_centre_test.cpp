@@ -12,6 +12,7 @@
 #include "gui/app/form_main.h"
 #include "gui/security/form_login2.h"
 #include "security/passwords.h"
+#include "support/rights_row.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
@@ -119,14 +120,9 @@ TEST_F(ControlCentreTest, RightsDecideWhichButtonsAndItemsAUserSees) {
   user.set("PASSWORD", "secret");
   user.set("VIEWDATA", "N");
   store.insert(user);
-  for (auto [menu, access] :
-       {std::pair{"TTDisposeAssets", false}, {"AssetPeriod", false}, {"QueryBtn", true}}) {
-    db::Record r = store.newRecord("PASSTBL");
-    r.set("ID", "ANN");
-    r.set("MENU", menu);
-    r.set("ACCESS", access);
-    store.insert(r);
-  }
+  testing::addRightRow(store, "ANN", "TTDisposeAssets", false, "", "", 1);
+  testing::addRightRow(store, "ANN", "AssetPeriod", false, "", "", 2);
+  testing::addRightRow(store, "ANN", "QueryBtn", true, "", "", 3);
   answerLogin(*login, "ANN", "secret", "201005");
   ASSERT_TRUE(login->run(false));
   TFmFAMain centre(*session, *login, prompter, true);
