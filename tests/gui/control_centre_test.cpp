@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "app/session.h"
 #include "gui/app/form_main.h"
@@ -28,6 +30,23 @@ void answerLogin(TFormLogin2& login, QString id, QString password, QString perio
     if (!period.isEmpty()) login.periodBox()->setText(period);
     QTest::mouseClick(login.findChild<QPushButton*>(button), Qt::LeftButton);
   });
+}
+
+// Takes the next step inside the dialog's loop as soon as `ready` holds, however long the
+// dialog takes to get there. Should it not within seconds, the step runs all the same, so
+// that its checks say what went wrong and its button still closes the dialog.
+void once(QObject* context, std::function<bool()> ready, std::function<void()> step) {
+  auto* poll = new QTimer(context);
+  poll->setInterval(5);
+  QObject::connect(
+      poll, &QTimer::timeout, context,
+      [poll, deadline = QDeadlineTimer(10000), ready = std::move(ready), step = std::move(step)] {
+        if (!ready() && !deadline.hasExpired()) return;
+        poll->stop();
+        poll->deleteLater();
+        step();
+      });
+  poll->start();
 }
 
 class ControlCentreTest : public ::testing::Test {
@@ -52,11 +71,13 @@ class ControlCentreTest : public ::testing::Test {
 
 TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
   answerLogin(*login, "MASTER", "wrong");
-  QTimer::singleShot(50, &*login, [this] {
-    EXPECT_EQ(prompter.last(), "Invalid Password!");
-    login->passwordBox()->setText("9468");
-    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
-  });
+  once(
+      &*login, [this] { return prompter.last() == "Invalid Password!"; },
+      [this] {
+        EXPECT_EQ(prompter.last(), "Invalid Password!");
+        login->passwordBox()->setText("9468");
+        QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
+      });
   ASSERT_TRUE(login->run(false));
   EXPECT_FALSE(login->cancelButton()->isVisible());
   session->enter(catalogue);
@@ -163,15 +184,19 @@ TEST_F(ControlCentreTest, EachItemSitsInTheMenuItsRightsHangFrom) {
 
 TEST_F(ControlCentreTest, LoginRefusalsKeepTheDialogOpen) {
   answerLogin(*login, "NOBODY", "x");
-  QTimer::singleShot(50, &*login, [this] {
-    EXPECT_EQ(prompter.last(), "Unauthorized user");
-    login->periodBox()->setText("209905");
-    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
-  });
-  QTimer::singleShot(100, &*login, [this] {
-    EXPECT_EQ(prompter.last(), "Database Year Not Defined !");
-    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogout"), Qt::LeftButton);
-  });
+  once(
+      &*login, [this] { return prompter.last() == "Unauthorized user"; },
+      [this] {
+        EXPECT_EQ(prompter.last(), "Unauthorized user");
+        login->periodBox()->setText("209905");
+        QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
+      });
+  once(
+      &*login, [this] { return prompter.last() == "Database Year Not Defined !"; },
+      [this] {
+        EXPECT_EQ(prompter.last(), "Database Year Not Defined !");
+        QTest::mouseClick(login->findChild<QPushButton*>("BtnLogout"), Qt::LeftButton);
+      });
   EXPECT_FALSE(login->run(false));
 }
 
