@@ -186,77 +186,6 @@ std::vector<Control> makeControls() {
       item("Report1Summary1", "Report 1 Summary"),
       item("Report4GLUploadedFormat1", "Report 4 GL Uploaded Format"),
   };
-  // The menus the items sit in, as the control centre lays them out: button, then the
-  // sub-menu items that carry rights of their own.
-  const std::pair<const char*, std::vector<const char*>> menus[] = {
-      {"TTUpdateAssets",
-       {"QuickEntry1", "AssetDetails1", "CurrencyConvert1", "AssetRevaluation1",
-        "CapitalAllowance1", "AssetMoement1", "AssetMaintain1", "CostAdjustment1"}},
-      {"TAssetSetup",
-       {"CurrencyExchangeRateSetup1", "GL_Account_Setup", "AssetPeriod", "OtherCodesSetup1",
-        "DefaultCategorySetup1", "DefaultCapitalSetup1", "SubGroupCode1",
-        "PresetFieldsforCategory1", "PresetFieldsforCategory2", "PresetFieldsforCategory3",
-        "MapGLtoNature1"}},
-      // Both code-list menus: the one under "Other Codes Setup" and the one that pops up
-      // again after a code screen.
-      {"OtherCodesSetup1",
-       {"BranchCode1",   "CategoryCode1", "SubGroupCode3",   "CostCentreCode1",
-        "CountryCode1",  "CurrencyCode1", "DepartmentCode1", "DEpreciationMethodCode1",
-        "LocationCode1", "NatureCode2",   "SupplierCode1",   "GroupCode1",
-        "BranchCode",    "CategoryCode",  "SubGroupCode9",   "CostCentreCode",
-        "CountryCode",   "CurrencyCode",  "DepartmentCode",  "DEpreciationMethodCode",
-        "LocationCode",  "NatureCode1",   "SubGroupCode",    "SupplierCode"}},
-      {"QueryBtn", {"QueryExpert1", "QuerySelection1"}},
-      {"ReportGenerator", {"ReportGenerator1", "CustomReport1"}},
-      {"TSTDReport",
-       {"AssetLabel1",
-        "AssetNo1",
-        "CategoryCode4",
-        "SubGroupCode4",
-        "LocationCode4",
-        "GLAccountNo3",
-        "ByAsset1",
-        "ByCategory1",
-        "ByCostCenter1",
-        "SubGroupSummaryReport1",
-        "ByCostCenterAllocation1",
-        "By1",
-        "AssetMasterReport1",
-        "NewAddedAssetReport1",
-        "AssetSummaryGroupbyBusinessArea1",
-        "AssetSummaryGroupbyCostCenter1",
-        "MonthlyReportonAddOn1",
-        "AssetSummarybyCategory1",
-        "FinancialReport1",
-        "DetailsbyCategory1",
-        "RevaluedAsset1",
-        "FmDefferedTax",
-        "AssetRetired1",
-        "AssetDisposed1",
-        "CapitalAllowanceReport1",
-        "CategorySummary1",
-        "DepreciationSummary1",
-        "BranchCode2",
-        "CategoryCode2",
-        "CountryCode2",
-        "CurrencyCode2",
-        "CostCentreNo1",
-        "DepartmentCode2",
-        "DepreciationMethodCode2",
-        "GLAccountNo1",
-        "LocationCode2",
-        "SupplierCode2",
-        "SubGroupCode2",
-        "AuditReport1"}},
-      {"TUtility",
-       {"ModifyField1", "UpdateCurrentPassword1", "UpdateUsersPassword1", "InitializeNewPeriod1",
-        "PrepareCurrentPeriodReport", "GlobalChange2", "IMPORTDATA1", "Globalinsertmovementrecord1",
-        "GlobalChange1", "AuditTrail1"}},
-      {"TAddOn",
-       {"TransferProgram1", "AssetMoveReport1", "YearlyMovementReport1", "AssetListingReport1",
-        "CategoryGLCodeSetup1", "JournalVoucherReport1", "JournalLedgerExport1", "MassDispose2",
-        "Report1Summary1", "Report4GLUploadedFormat1"}},
-  };
   // Two buttons open their screens directly and carry the item's right and log.
   for (auto& control : c) {
     if (control.name == "TTCompanyProfile") control.logOperation = "Company Profile Log In";
@@ -272,11 +201,107 @@ std::vector<Control> makeControls() {
     off.keepState = true;
     c.push_back(off);
   }
-  for (const auto& [parent, children] : menus)
-    for (const char* child : children)
-      for (auto& control : c)
-        if (control.name == child) control.parent = parent;
+  auto setParents = [&c](const auto& self, const std::vector<MenuEntry>& entries,
+                         const std::string& parent) -> void {
+    for (const MenuEntry& e : entries) {
+      if (!e.control.empty())
+        for (auto& control : c)
+          if (control.name == e.control) control.parent = parent;
+      self(self, e.entries, e.control.empty() ? parent : e.control);
+    }
+  };
+  const ControlCentreLayout& layout = controlCentreLayout();
+  for (const auto* menus : {&layout.buttons, &layout.popups})
+    for (const ControlMenu& m : *menus) setParents(setParents, m.entries, m.control);
   return c;
+}
+
+ControlCentreLayout makeLayout() {
+  auto items = [](std::initializer_list<const char*> names) {
+    std::vector<MenuEntry> out;
+    for (const char* n : names) out.push_back(MenuEntry{n, {}, {}, false});
+    return out;
+  };
+  auto sub = [](const char* caption, std::vector<MenuEntry> entries, const char* control = "",
+                bool hidden = false) {
+    return MenuEntry{control, caption, std::move(entries), hidden};
+  };
+  auto join = [](std::vector<MenuEntry> a, std::vector<MenuEntry> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  ControlCentreLayout l;
+  l.buttons = {
+      {"TTUpdateAssets",
+       items({"QuickEntry1", "AssetDetails1", "CurrencyConvert1", "AssetRevaluation1",
+              "CapitalAllowance1", "AssetMoement1", "AssetMaintain1", "CostAdjustment1"})},
+      {"TAssetSetup",
+       join(join(items({"CurrencyExchangeRateSetup1", "GL_Account_Setup", "AssetPeriod"}),
+                 {sub("Other Codes Setup",
+                      items({"BranchCode1", "CategoryCode1", "SubGroupCode3", "CostCentreCode1",
+                             "CountryCode1", "CurrencyCode1", "DepartmentCode1",
+                             "DEpreciationMethodCode1", "LocationCode1", "NatureCode2",
+                             "SupplierCode1", "GroupCode1"}),
+                      "OtherCodesSetup1")}),
+            items({"DefaultCategorySetup1", "DefaultCapitalSetup1", "SubGroupCode1",
+                   "PresetFieldsforCategory1", "PresetFieldsforCategory2",
+                   "PresetFieldsforCategory3", "MapGLtoNature1"}))},
+      {"TTDisposeAssets", {}},
+      {"TTCostCentres", {}},
+      {"TTCompanyProfile", {}},
+      {"QueryBtn", items({"QueryExpert1", "QuerySelection1"})},
+      {"TSTDReport",
+       join(
+           join(
+               items({"AssetLabel1"}),
+               {sub("Search Assets", items({"AssetNo1", "CategoryCode4", "SubGroupCode4",
+                                            "LocationCode4", "GLAccountNo3"})),
+                sub("Standard Report",
+                    join(join({sub("Depreciation", items({"ByAsset1", "ByCategory1",
+                                                          "ByCostCenter1", "SubGroupSummaryReport1",
+                                                          "ByCostCenterAllocation1", "By1"}))},
+                              items({"AssetMasterReport1", "NewAddedAssetReport1"})),
+                         join({sub("Customise Reports",
+                                   items({"AssetSummaryGroupbyBusinessArea1",
+                                          "AssetSummaryGroupbyCostCenter1", "MonthlyReportonAddOn1",
+                                          "AssetSummarybyCategory1"}),
+                                   "", true)},
+                              items({"FinancialReport1", "DetailsbyCategory1", "RevaluedAsset1",
+                                     "FmDefferedTax", "AssetRetired1", "AssetDisposed1",
+                                     "CapitalAllowanceReport1", "CategorySummary1",
+                                     "DepreciationSummary1"})))),
+                sub("Print Code",
+                    items({"BranchCode2", "CategoryCode2", "CountryCode2", "CurrencyCode2",
+                           "CostCentreNo1", "DepartmentCode2", "DepreciationMethodCode2",
+                           "GLAccountNo1", "LocationCode2", "SupplierCode2", "SubGroupCode2"}))}),
+           items({"AuditReport1"}))},
+      {"ReportGenerator", items({"ReportGenerator1", "CustomReport1"})},
+      {"TUtility",
+       join(join(items({"ModifyField1"}),
+                 {sub("Security", items({"UpdateCurrentPassword1", "UpdateUsersPassword1"}))}),
+            items({"InitializeNewPeriod1", "PrepareCurrentPeriodReport", "GlobalChange2",
+                   "IMPORTDATA1", "Globalinsertmovementrecord1", "GlobalChange1", "AuditTrail1"}))},
+      {"TAddOn",
+       join(join(items({"TransferProgram1", "AssetMoveReport1", "YearlyMovementReport1",
+                        "AssetListingReport1"}),
+                 {sub("Category GL Code For Journal",
+                      items({"CategoryGLCodeSetup1", "JournalVoucherReport1"}))}),
+            join(items({"JournalLedgerExport1", "MassDispose2"}),
+                 {sub("Custom Report", items({"Report1Summary1", "Report4GLUploadedFormat1"}))}))},
+      {"BTNChgPeriod", {}},
+  };
+  l.hiddenButtons = {"TTCapitalAllowance", "TTRepairMaintain", "TTTransferMovement"};
+  l.views = {{"btnStd", CurrencyView::Standard},
+             {"btnAlt", CurrencyView::Alternative},
+             {"btnExgRate", CurrencyView::ExgRate}};
+  l.exclusions = {{"TransparentButton1", Exclusion::DisposedUpToPeriod},
+                  {"TransparentButton2", Exclusion::RetiredUpToPeriod},
+                  {"TransparentButton3", Exclusion::PurchasedAfterPeriod}};
+  l.popups = {{"OtherCodesSetup1",
+               items({"BranchCode", "CategoryCode", "SubGroupCode9", "CostCentreCode",
+                      "CountryCode", "CurrencyCode", "DepartmentCode", "DEpreciationMethodCode",
+                      "LocationCode", "NatureCode1", "SubGroupCode", "SupplierCode"})}};
+  return l;
 }
 
 // "30/12/1899" for day-first companies, "12/30/1899" for every other date format.
@@ -285,6 +310,11 @@ std::string zeroDateTextOf(std::string_view dateFormat) {
 }
 
 }  // namespace
+
+const ControlCentreLayout& controlCentreLayout() {
+  static const ControlCentreLayout layout = makeLayout();
+  return layout;
+}
 
 const std::vector<Control>& controlCentreControls() {
   static const std::vector<Control> controls = makeControls();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/catalogue.h"
@@ -78,6 +79,35 @@ struct ControlState {
 
 // The buttons and menu items of the control centre.
 const std::vector<Control>& controlCentreControls();
+
+// An entry of a control centre menu: an item, or a sub-menu with its caption and entries.
+// A sub-menu whose own item carries rights names that control as well.
+struct MenuEntry {
+  std::string control;  // the item's control, or the sub-menu's (empty: none)
+  std::string submenu;  // the sub-menu's caption; empty for an item
+  std::vector<MenuEntry> entries;
+  bool hidden = false;  // a sub-menu never shown
+};
+
+// A control and the menu under it: a button's drop-down (empty when the button opens its
+// screen itself), or a menu that pops up for an item.
+struct ControlMenu {
+  std::string control;
+  std::vector<MenuEntry> entries;
+};
+
+// Where the controls of the control centre sit. Each menu item's rights hang from the
+// nearest control above it: its sub-menu's item or its button.
+struct ControlCentreLayout {
+  std::vector<ControlMenu> buttons;        // the grid of buttons, in the window's order
+  std::vector<std::string> hiddenButtons;  // there, but never shown
+  std::vector<std::pair<std::string, CurrencyView>> views;
+  std::vector<std::pair<std::string, Exclusion>> exclusions;
+  // Menus that are not on the window: the code list that pops up again after a code screen.
+  std::vector<ControlMenu> popups;
+};
+
+const ControlCentreLayout& controlCentreLayout();
 
 // The user context of a company's control centre: the company's store, the user and
 // the flags, the working period and year with the FASYS row of the year, the current

@@ -11,31 +11,13 @@ namespace asset8::engine {
 
 namespace {
 
-// How a child table names the asset record it belongs to.
-struct Link {
-  const char* table;
-  const char* code;  // the asset number
-  const char* date;  // the disposal date
-  bool period;       // DEPR is tied to the disposal period too
-};
-
-constexpr Link kFaAccDep{"FAACCDEP", "ASSET_CODE", "DISPOSE_DATE", false};
-constexpr Link kCapAllw{"CAP_ALLW", "ASSET_NO", "DISPOSE_DATE", false};
-constexpr Link kDepr{"DEPR", "ASSET_CODE", "DISPOSE_DATE", true};
-constexpr Link kTransfer{"TRANSFER", "ASSETS_CODE", "DISPOSE_DATE", false};
-constexpr Link kMaintain{"MAINTAIN", "ASSET_CODE", "DISPOSE_DATE", false};
-constexpr Link kCostCtr{"COSTCTR", "ASSET_CODE", "DISPOSE_DATE", false};
-constexpr Link kDispDepr{"DISPDEPR", "ASSET_CODE", "DISP_DATE", false};
-constexpr Link kDisposal{"DISPOSAL", "ASSET_CODE", "DISPOSE_DATE", false};
-constexpr Link kRevTrans{"REVTRANS", "ASSET_NO", "DISPOSE_DATE", false};
-
 struct AssetKey {
   std::string_view assetNo;
   Date disposeDate;
   std::string_view disposePeriod;
 };
 
-std::vector<db::Condition> conditionsOf(const Link& link, const AssetKey& key) {
+std::vector<db::Condition> conditionsOf(const ChildTable& link, const AssetKey& key) {
   std::vector<db::Condition> where{db::eq(link.code, db::Value(std::string(key.assetNo))),
                                    db::eq(link.date, db::Value(key.disposeDate))};
   if (link.period)
@@ -43,20 +25,20 @@ std::vector<db::Condition> conditionsOf(const Link& link, const AssetKey& key) {
   return where;
 }
 
-void removeChildren(db::Store& store, const Link& link, const AssetKey& key) {
+void removeChildren(db::Store& store, const ChildTable& link, const AssetKey& key) {
   store.removeWhere(link.table, conditionsOf(link, key));
 }
 
 // A text bound into SQL as the store writes it into the field: trimmed and cut to width,
 // so that the new number of the children is the one their asset record gets.
-db::Value storedText(db::Store& store, const Link& link, std::string_view text) {
+db::Value storedText(db::Store& store, const ChildTable& link, std::string_view text) {
   const auto def = store.table(link.table);
   const db::FieldDef* field = def->field(link.code);
   if (!field) throw StoreError(std::string("Field ") + link.code + " not found in " + def->name);
   return db::sql::storageValue(*field, db::Value(std::string(text)));
 }
 
-void renumberChildren(db::Store& store, const Link& link, const AssetKey& key,
+void renumberChildren(db::Store& store, const ChildTable& link, const AssetKey& key,
                       std::string_view newAssetNo) {
   const std::string code = link.code;
   std::string sql = std::string("UPDATE \"") + link.table + "\" SET \"" + code +
@@ -84,10 +66,11 @@ void deleteAssetChildren(db::Store& store, std::string_view assetNo, Date dispos
       db::eq("DISPOSE_PERIOD", db::Value(std::string(disposePeriod)))};
   if (store.count("ASSET", asset) == 0) return;
 
-  for (const Link* link : {&kFaAccDep, &kCapAllw, &kDepr}) removeChildren(store, *link, key);
+  for (const ChildTable* link : {&kFaAccDep, &kCapAllw, &kDepr}) removeChildren(store, *link, key);
   if (!disposalScreenOpen)
-    for (const Link* link : {&kTransfer, &kMaintain, &kCostCtr}) removeChildren(store, *link, key);
-  for (const Link* link : {&kDispDepr, &kDisposal}) removeChildren(store, *link, key);
+    for (const ChildTable* link : {&kTransfer, &kMaintain, &kCostCtr})
+      removeChildren(store, *link, key);
+  for (const ChildTable* link : {&kDispDepr, &kDisposal}) removeChildren(store, *link, key);
   // The revaluation transactions go last and on their own: should they fail to go (an
   // older company without the table, a lock), the schedule and disposal rows are
   // already gone and stay gone. The inner scope keeps a failed statement from spoiling
@@ -111,9 +94,7 @@ void renumberAssetChildren(db::Store& store, std::string_view assetNo, Date disp
   if (!asset) return;
   const std::string disposePeriod = asset->str("DISPOSE_PERIOD");
   const AssetKey key{assetNo, disposeDate, disposePeriod};
-  for (const Link* link : {&kFaAccDep, &kCapAllw, &kDepr, &kTransfer, &kRevTrans, &kMaintain,
-                           &kCostCtr, &kDispDepr, &kDisposal})
-    renumberChildren(store, *link, key, newAssetNo);
+  for (const ChildTable* link : kAssetChildTables) renumberChildren(store, *link, key, newAssetNo);
   tx.commit();
 }
 

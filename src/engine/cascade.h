@@ -19,6 +19,29 @@
 
 namespace asset8::engine {
 
+// A table whose rows hang off one asset record, and how its rows name the record.
+struct ChildTable {
+  const char* table;
+  const char* code;  // the asset number
+  const char* date;  // the disposal date
+  bool period;       // DEPR is tied to the disposal period too
+};
+
+inline constexpr ChildTable kFaAccDep{"FAACCDEP", "ASSET_CODE", "DISPOSE_DATE", false};
+inline constexpr ChildTable kCapAllw{"CAP_ALLW", "ASSET_NO", "DISPOSE_DATE", false};
+inline constexpr ChildTable kDepr{"DEPR", "ASSET_CODE", "DISPOSE_DATE", true};
+inline constexpr ChildTable kTransfer{"TRANSFER", "ASSETS_CODE", "DISPOSE_DATE", false};
+inline constexpr ChildTable kMaintain{"MAINTAIN", "ASSET_CODE", "DISPOSE_DATE", false};
+inline constexpr ChildTable kCostCtr{"COSTCTR", "ASSET_CODE", "DISPOSE_DATE", false};
+inline constexpr ChildTable kDispDepr{"DISPDEPR", "ASSET_CODE", "DISP_DATE", false};
+inline constexpr ChildTable kDisposal{"DISPOSAL", "ASSET_CODE", "DISPOSE_DATE", false};
+inline constexpr ChildTable kRevTrans{"REVTRANS", "ASSET_NO", "DISPOSE_DATE", false};
+
+// Every child table of an asset record.
+inline constexpr const ChildTable* kAssetChildTables[] = {&kFaAccDep, &kCapAllw,  &kDepr,
+                                                          &kTransfer, &kRevTrans, &kMaintain,
+                                                          &kCostCtr,  &kDispDepr, &kDisposal};
+
 // Removes the record's FAACCDEP, CAP_ALLW and DEPR rows; unless the disposal screen is
 // open (it keeps the record's movements, maintenance and cost-centre splits for the
 // record it creates), its TRANSFER, MAINTAIN and COSTCTR rows; then its DISPDEPR,

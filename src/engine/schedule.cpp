@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -88,24 +89,33 @@ Money workingYearDepreciation(std::span<const DeprRow> depr, std::string_view ye
   return total;
 }
 
-Money accumulatedBroughtForward(std::span<const DeprRow> depr, std::span<const AccDepRow> accDep,
-                                std::string_view year, std::string_view startDepr, bool history) {
-  const std::string before = previousYear(year);
-  if (!history) {
-    if (const AccDepRow* row = accDepOf(accDep, year)) return row->ACC_DEP;
-    if (const AccDepRow* row = accDepOf(accDep, before))
-      return row->ACC_DEP + sumOfYears(depr, before, before);
-  }
-  return sumOfYears(depr, yearPart(startDepr), before);
-}
+namespace {
 
-Money accumulatedOfYear(std::span<const DeprRow> depr, std::span<const AccDepRow> accDep,
-                        std::string_view year) {
+// The accumulated depreciation at the start of the year as the FAACCDEP rows keep it: the
+// year's own row, else last year's row with last year's charges; nothing without either.
+std::optional<Money> recordedAccumulation(std::span<const DeprRow> depr,
+                                          std::span<const AccDepRow> accDep,
+                                          std::string_view year) {
   if (const AccDepRow* row = accDepOf(accDep, year)) return row->ACC_DEP;
   const std::string before = previousYear(year);
   if (const AccDepRow* row = accDepOf(accDep, before))
     return row->ACC_DEP + sumOfYears(depr, before, before);
-  return {};
+  return std::nullopt;
+}
+
+}  // namespace
+
+Money accumulatedBroughtForward(std::span<const DeprRow> depr, std::span<const AccDepRow> accDep,
+                                std::string_view year, std::string_view startDepr, bool history) {
+  if (!history) {
+    if (const auto recorded = recordedAccumulation(depr, accDep, year)) return *recorded;
+  }
+  return sumOfYears(depr, yearPart(startDepr), previousYear(year));
+}
+
+Money accumulatedOfYear(std::span<const DeprRow> depr, std::span<const AccDepRow> accDep,
+                        std::string_view year) {
+  return recordedAccumulation(depr, accDep, year).value_or(Money());
 }
 
 Money priorAdjustments(std::span<const AccDepRow> accDep, std::string_view year) {

@@ -8,6 +8,7 @@
 #include "core/period.h"
 #include "core/text.h"
 #include "engine/calculators.h"
+#include "engine/cascade.h"
 #include "engine/period_math.h"
 #include "engine/records.h"
 #include "engine/revtrans.h"
@@ -731,12 +732,11 @@ bool AssetRegister::remove(const AssetKey& key) {
     throw BusinessError(std::string(texts::kDisposedRemove));
   if (!prompter_.confirm(texts::kDeleteQuestion, MessageKind::Confirmation)) return false;
   db::Transaction tx(store());
-  for (const char* table : {"FAACCDEP", "DEPR", "COSTCTR", "MAINTAIN", "DISPOSAL"})
-    store().removeWhere(table, keyOf(key, "ASSET_CODE"));
-  store().removeWhere("CAP_ALLW", keyOf(key, "ASSET_NO"));
-  store().removeWhere("TRANSFER", keyOf(key, "ASSETS_CODE"));
-  store().removeWhere("DISPDEPR", keyOf(key, "ASSET_CODE", "DISP_DATE"));
-  // The revaluation and adjustment transactions stay.
+  // The record's rows, picked by its number and disposal date; the revaluation and
+  // adjustment transactions stay.
+  for (const engine::ChildTable* child : engine::kAssetChildTables)
+    if (child != &engine::kRevTrans)
+      store().removeWhere(child->table, keyOf(key, child->code, child->date));
   store().remove(*asset);
   tx.commit();
   return true;

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "support/company_fixture.h"
+#include "support/rights_row.h"
 
 namespace asset8::app {
 namespace {
@@ -305,13 +306,7 @@ TEST_P(SessionTest, RightsDecideWhatTheControlCentreShows) {
   EXPECT_FALSE(controls()["TransparentButton3"].visible);
 
   auto grant = [&](const std::string& menu, bool access, int item) {
-    db::Record r = store().newRecord("PASSTBL");
-    r.set("ID", "ANN");
-    r.set("CATEGORY", "T");
-    r.set("ITEMNO", item);
-    r.set("MENU", menu);
-    r.set("ACCESS", access);
-    store().insert(r);
+    testing::addRightRow(store(), "ANN", menu, access, "", "", item, "T");
   };
   grant("TAssetSetup", false, 1);
   grant("QueryExpert1", false, 2);

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "gui/scripted_prompter.h"
 #include "gui/setup/form_comp_profile.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
 namespace asset8::gui {

@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "app/session.h"
 #include "gui/app/form_main.h"
-#include "gui/scripted_prompter.h"
 #include "gui/security/form_login2.h"
 #include "security/passwords.h"
+#include "support/rights_row.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
 namespace asset8::gui {
@@ -27,6 +30,23 @@ void answerLogin(TFormLogin2& login, QString id, QString password, QString perio
     if (!period.isEmpty()) login.periodBox()->setText(period);
     QTest::mouseClick(login.findChild<QPushButton*>(button), Qt::LeftButton);
   });
+}
+
+// Takes the next step inside the dialog's loop as soon as `ready` holds, however long the
+// dialog takes to get there. Should it not within seconds, the step runs all the same, so
+// that its checks say what went wrong and its button still closes the dialog.
+void once(QObject* context, std::function<bool()> ready, std::function<void()> step) {
+  auto* poll = new QTimer(context);
+  poll->setInterval(5);
+  QObject::connect(
+      poll, &QTimer::timeout, context,
+      [poll, deadline = QDeadlineTimer(10000), ready = std::move(ready), step = std::move(step)] {
+        if (!ready() && !deadline.hasExpired()) return;
+        poll->stop();
+        poll->deleteLater();
+        step();
+      });
+  poll->start();
 }
 
 class ControlCentreTest : public ::testing::Test {
@@ -51,11 +71,13 @@ class ControlCentreTest : public ::testing::Test {
 
 TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
   answerLogin(*login, "MASTER", "wrong");
-  QTimer::singleShot(50, &*login, [this] {
-    EXPECT_EQ(prompter.last(), "Invalid Password!");
-    login->passwordBox()->setText("9468");
-    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
-  });
+  once(
+      &*login, [this] { return prompter.last() == "Invalid Password!"; },
+      [this] {
+        EXPECT_EQ(prompter.last(), "Invalid Password!");
+        login->passwordBox()->setText("9468");
+        QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
+      });
   ASSERT_TRUE(login->run(false));
   EXPECT_FALSE(login->cancelButton()->isVisible());
   session->enter(catalogue);
@@ -119,14 +141,9 @@ TEST_F(ControlCentreTest, RightsDecideWhichButtonsAndItemsAUserSees) {
   user.set("PASSWORD", "secret");
   user.set("VIEWDATA", "N");
   store.insert(user);
-  for (auto [menu, access] :
-       {std::pair{"TTDisposeAssets", false}, {"AssetPeriod", false}, {"QueryBtn", true}}) {
-    db::Record r = store.newRecord("PASSTBL");
-    r.set("ID", "ANN");
-    r.set("MENU", menu);
-    r.set("ACCESS", access);
-    store.insert(r);
-  }
+  testing::addRightRow(store, "ANN", "TTDisposeAssets", false, "", "", 1);
+  testing::addRightRow(store, "ANN", "AssetPeriod", false, "", "", 2);
+  testing::addRightRow(store, "ANN", "QueryBtn", true, "", "", 3);
   answerLogin(*login, "ANN", "secret", "201005");
   ASSERT_TRUE(login->run(false));
   TFmFAMain centre(*session, *login, prompter, true);
@@ -167,15 +184,19 @@ TEST_F(ControlCentreTest, EachItemSitsInTheMenuItsRightsHangFrom) {
 
 TEST_F(ControlCentreTest, LoginRefusalsKeepTheDialogOpen) {
   answerLogin(*login, "NOBODY", "x");
-  QTimer::singleShot(50, &*login, [this] {
-    EXPECT_EQ(prompter.last(), "Unauthorized user");
-    login->periodBox()->setText("209905");
-    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
-  });
-  QTimer::singleShot(100, &*login, [this] {
-    EXPECT_EQ(prompter.last(), "Database Year Not Defined !");
-    QTest::mouseClick(login->findChild<QPushButton*>("BtnLogout"), Qt::LeftButton);
-  });
+  once(
+      &*login, [this] { return prompter.last() == "Unauthorized user"; },
+      [this] {
+        EXPECT_EQ(prompter.last(), "Unauthorized user");
+        login->periodBox()->setText("209905");
+        QTest::mouseClick(login->findChild<QPushButton*>("BtnLogin"), Qt::LeftButton);
+      });
+  once(
+      &*login, [this] { return prompter.last() == "Database Year Not Defined !"; },
+      [this] {
+        EXPECT_EQ(prompter.last(), "Database Year Not Defined !");
+        QTest::mouseClick(login->findChild<QPushButton*>("BtnLogout"), Qt::LeftButton);
+      });
   EXPECT_FALSE(login->run(false));
 }
 

@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "gui/scripted_prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
 namespace asset8::gui {

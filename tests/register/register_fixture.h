@@ -14,6 +14,7 @@
 #include "register/asset_register.h"
 #include "security/passwords.h"
 #include "support/company_fixture.h"
+#include "support/rights_row.h"
 #include "support/scripted_prompter.h"
 
 namespace asset8::reg::testing {
@@ -153,15 +154,7 @@ class RegisterTest : public ::asset8::testing::CompanyFixture {
 
   void right(const std::string& menu, const std::string& write, const std::string& del = "Y") {
     static int item = 0;
-    db::Record r = store().newRecord("PASSTBL");
-    r.set("ID", "CLERK");
-    r.set("CATEGORY", "TEST");
-    r.set("ITEMNO", ++item);
-    r.set("MENU", menu);
-    r.set("ACCESS", true);
-    r.set("WRITE_MODE", write);
-    r.set("DELETE_MODE", del);
-    store().insert(r);
+    asset8::testing::addRightRow(store(), "CLERK", menu, true, write, del, ++item);
   }
 
   std::vector<std::string> auditOperations() {

@@ -11,10 +11,12 @@
 #include "app/session.h"
 #include "security/passwords.h"
 #include "support/company_fixture.h"
+#include "support/rights_row.h"
 #include "support/scripted_prompter.h"
 
 namespace asset8::security {
 
+using asset8::testing::refusal;
 using asset8::testing::ScriptedPrompter;
 
 // A company "ACME" made from the shipped template in a fresh installation, with its
@@ -62,15 +64,7 @@ class CompanyTest : public testing::CompanyFixture {
 
   void addRight(const std::string& id, const std::string& menu, bool access,
                 const std::string& write, const std::string& del, int item = 1) {
-    db::Record r = store().newRecord("PASSTBL");
-    r.set("ID", id);
-    r.set("CATEGORY", "TEST");
-    r.set("ITEMNO", item);
-    r.set("MENU", menu);
-    r.set("ACCESS", access);
-    r.set("WRITE_MODE", write);
-    r.set("DELETE_MODE", del);
-    store().insert(r);
+    testing::addRightRow(store(), id, menu, access, write, del, item);
   }
 
   app::CompanyConnection connection;

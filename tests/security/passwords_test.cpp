@@ -8,15 +8,6 @@
 namespace asset8::security {
 namespace {
 
-std::string refusal(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const BusinessError& e) {
-    return e.what();
-  }
-  return "";
-}
-
 TEST(PasswordHash, IsSaltedArgon2idAndAcceptsOldPlainValuesUntilRehashed) {
   setHashCost({1, 8 * 1024});
   const std::string a = hashPassword("secret");

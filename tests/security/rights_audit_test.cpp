@@ -6,15 +6,6 @@
 namespace asset8::security {
 namespace {
 
-std::string refusal(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const BusinessError& e) {
-    return e.what();
-  }
-  return "";
-}
-
 class RightsTest : public CompanyTest {};
 ASSET8_ON_BOTH_BACKENDS(RightsTest);
 

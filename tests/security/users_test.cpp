@@ -8,15 +8,6 @@
 namespace asset8::security {
 namespace {
 
-std::string refusal(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const BusinessError& e) {
-    return e.what();
-  }
-  return "";
-}
-
 class UsersTest : public CompanyTest {
  protected:
   void SetUp() override {

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "setup/common.h"
 #include "support/company_fixture.h"
+#include "support/rights_row.h"
 #include "support/scripted_prompter.h"
 
 namespace asset8::setup {
@@ -56,15 +57,7 @@ class SetupTest : public testing::CompanyFixture {
   // A right of CLERK on a MENU key.
   void right(const std::string& menu, const std::string& write, const std::string& del) {
     static int item = 0;
-    db::Record r = store().newRecord("PASSTBL");
-    r.set("ID", "CLERK");
-    r.set("CATEGORY", "TEST");
-    r.set("ITEMNO", ++item);
-    r.set("MENU", menu);
-    r.set("ACCESS", true);
-    r.set("WRITE_MODE", write);
-    r.set("DELETE_MODE", del);
-    store().insert(r);
+    testing::addRightRow(store(), "CLERK", menu, true, write, del, ++item);
   }
 
   void code(const std::string& category, const std::string& c, const std::string& desc = "") {

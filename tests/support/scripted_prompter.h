@@ -36,6 +36,8 @@ class ScriptedPrompter final : public Prompter {
     typed.erase(typed.begin());
     return t;
   }
+  // What the system said or asked last ("" before it said anything).
+  std::string last() const { return said.empty() ? std::string() : said.back(); }
   bool saidText(std::string_view text) const {
     for (const auto& s : said)
       if (s == text) return true;

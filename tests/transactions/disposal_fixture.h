@@ -212,15 +212,7 @@ class DisposalTest : public reg::testing::RegisterTest {
 
   void deny(const std::string& id, const std::string& menu, const std::string& write,
             const std::string& del) {
-    db::Record r = store().newRecord("PASSTBL");
-    r.set("ID", id);
-    r.set("CATEGORY", "X");
-    r.set("ITEMNO", ++rightRows_);
-    r.set("ACCESS", true);
-    r.set("MENU", menu);
-    r.set("WRITE_MODE", write);
-    r.set("DELETE_MODE", del);
-    store().insert(r);
+    asset8::testing::addRightRow(store(), id, menu, true, write, del, ++rightRows_, "X");
   }
 
   void lockUpTo(const std::string& p) {

@@ -22,17 +22,7 @@
 
 namespace asset8::gui {
 
-// A menu entry: a component name, or a sub-menu with a caption (and, where the
-// sub-menu's own item carries rights, its component name) and entries.
-struct TFmFAMain::MenuEntry {
-  std::string name;
-  std::string submenu;
-  std::vector<MenuEntry> entries;
-  bool hidden = false;
-};
-
 namespace {
-using Entry = std::vector<std::string>;
 
 const app::Control* controlOf(const std::string& name) {
   for (const auto& c : app::controlCentreControls())
@@ -51,85 +41,11 @@ TFmFAMain::TFmFAMain(app::Session& session, TFormLogin2& login, Prompter& prompt
       status_(new QStatusBar(this)),
       rateLabel_(new QLabel(this)) {
   setObjectName("TFmFAMain");
-  using M = MenuEntry;
-  auto items = [](std::initializer_list<const char*> names) {
-    std::vector<M> out;
-    for (const char* n : names) out.push_back(M{n, {}, {}, false});
-    return out;
-  };
-  auto sub = [](const char* caption, std::vector<M> entries, const char* name = "",
-                bool hidden = false) {
-    return M{name, caption, std::move(entries), hidden};
-  };
-  auto join = [](std::vector<M> a, std::vector<M> b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-
-  // The buttons and their menus, in the order of the window.
-  const std::vector<std::pair<std::string, std::vector<M>>> layout = {
-      {"TTUpdateAssets",
-       items({"QuickEntry1", "AssetDetails1", "CurrencyConvert1", "AssetRevaluation1",
-              "CapitalAllowance1", "AssetMoement1", "AssetMaintain1", "CostAdjustment1"})},
-      {"TAssetSetup",
-       join(join(items({"CurrencyExchangeRateSetup1", "GL_Account_Setup", "AssetPeriod"}),
-                 {sub("Other Codes Setup",
-                      items({"BranchCode1", "CategoryCode1", "SubGroupCode3", "CostCentreCode1",
-                             "CountryCode1", "CurrencyCode1", "DepartmentCode1",
-                             "DEpreciationMethodCode1", "LocationCode1", "NatureCode2",
-                             "SupplierCode1", "GroupCode1"}),
-                      "OtherCodesSetup1")}),
-            items({"DefaultCategorySetup1", "DefaultCapitalSetup1", "SubGroupCode1",
-                   "PresetFieldsforCategory1", "PresetFieldsforCategory2",
-                   "PresetFieldsforCategory3", "MapGLtoNature1"}))},
-      {"TTDisposeAssets", {}},
-      {"TTCostCentres", {}},
-      {"TTCompanyProfile", {}},
-      {"QueryBtn", items({"QueryExpert1", "QuerySelection1"})},
-      {"TSTDReport",
-       join(
-           join(
-               items({"AssetLabel1"}),
-               {sub("Search Assets", items({"AssetNo1", "CategoryCode4", "SubGroupCode4",
-                                            "LocationCode4", "GLAccountNo3"})),
-                sub("Standard Report",
-                    join(join({sub("Depreciation", items({"ByAsset1", "ByCategory1",
-                                                          "ByCostCenter1", "SubGroupSummaryReport1",
-                                                          "ByCostCenterAllocation1", "By1"}))},
-                              items({"AssetMasterReport1", "NewAddedAssetReport1"})),
-                         join({sub("Customise Reports",
-                                   items({"AssetSummaryGroupbyBusinessArea1",
-                                          "AssetSummaryGroupbyCostCenter1", "MonthlyReportonAddOn1",
-                                          "AssetSummarybyCategory1"}),
-                                   "", true)},
-                              items({"FinancialReport1", "DetailsbyCategory1", "RevaluedAsset1",
-                                     "FmDefferedTax", "AssetRetired1", "AssetDisposed1",
-                                     "CapitalAllowanceReport1", "CategorySummary1",
-                                     "DepreciationSummary1"})))),
-                sub("Print Code",
-                    items({"BranchCode2", "CategoryCode2", "CountryCode2", "CurrencyCode2",
-                           "CostCentreNo1", "DepartmentCode2", "DepreciationMethodCode2",
-                           "GLAccountNo1", "LocationCode2", "SupplierCode2", "SubGroupCode2"}))}),
-           items({"AuditReport1"}))},
-      {"ReportGenerator", items({"ReportGenerator1", "CustomReport1"})},
-      {"TUtility",
-       join(join(items({"ModifyField1"}),
-                 {sub("Security", items({"UpdateCurrentPassword1", "UpdateUsersPassword1"}))}),
-            items({"InitializeNewPeriod1", "PrepareCurrentPeriodReport", "GlobalChange2",
-                   "IMPORTDATA1", "Globalinsertmovementrecord1", "GlobalChange1", "AuditTrail1"}))},
-      {"TAddOn",
-       join(join(items({"TransferProgram1", "AssetMoveReport1", "YearlyMovementReport1",
-                        "AssetListingReport1"}),
-                 {sub("Category GL Code For Journal",
-                      items({"CategoryGLCodeSetup1", "JournalVoucherReport1"}))}),
-            join(items({"JournalLedgerExport1", "MassDispose2"}),
-                 {sub("Custom Report", items({"Report1Summary1", "Report4GLUploadedFormat1"}))}))},
-      {"BTNChgPeriod", {}},
-  };
+  const app::ControlCentreLayout& layout = app::controlCentreLayout();
 
   auto* grid = new QGridLayout;
   int i = 0;
-  for (const auto& [name, entries] : layout) {
+  for (const auto& [name, entries] : layout.buttons) {
     const app::Control* c = controlOf(name);
     auto* b = new QPushButton(qs(c ? c->caption : name), this);
     b->setObjectName(qs(name));
@@ -145,43 +61,35 @@ TFmFAMain::TFmFAMain(app::Session& session, TFormLogin2& login, Prompter& prompt
     grid->addWidget(b, i / 4, i % 4);
     ++i;
   }
-  // The three buttons that exist but are never shown.
-  for (const char* hidden : {"TTCapitalAllowance", "TTRepairMaintain", "TTTransferMovement"}) {
+  for (const std::string& hidden : layout.hiddenButtons) {
     auto* b = new QPushButton(qs(controlOf(hidden)->caption), this);
-    b->setObjectName(hidden);
+    b->setObjectName(qs(hidden));
     b->hide();
     buttons_[hidden] = b;
   }
 
   // Currency view and exclusion toggles.
   auto* views = new QHBoxLayout;
-  for (const char* name : {"btnStd", "btnAlt", "btnExgRate"}) {
+  for (const auto& [name, view] : layout.views) {
     auto* b = new QPushButton(qs(controlOf(name)->caption), this);
-    b->setObjectName(name);
+    b->setObjectName(qs(name));
     buttons_[name] = b;
+    viewsAndToggles_.insert(name);
     views->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, v = view] { setView(v); });
   }
   rateLabel_->setObjectName("LabelRate");
   views->addWidget(rateLabel_);
   views->addStretch();
-  connect(buttons_["btnStd"], &QPushButton::clicked, this,
-          [this] { setView(app::CurrencyView::Standard); });
-  connect(buttons_["btnAlt"], &QPushButton::clicked, this,
-          [this] { setView(app::CurrencyView::Alternative); });
-  connect(buttons_["btnExgRate"], &QPushButton::clicked, this,
-          [this] { setView(app::CurrencyView::ExgRate); });
 
   auto* toggles = new QVBoxLayout;
-  const std::pair<const char*, app::Exclusion> exclusions[] = {
-      {"TransparentButton1", app::Exclusion::DisposedUpToPeriod},
-      {"TransparentButton2", app::Exclusion::RetiredUpToPeriod},
-      {"TransparentButton3", app::Exclusion::PurchasedAfterPeriod}};
-  for (const auto& [name, which] : exclusions) {
+  for (const auto& [name, which] : layout.exclusions) {
     auto* b = new QPushButton(qs(controlOf(name)->caption), this);
-    b->setObjectName(name);
+    b->setObjectName(qs(name));
     b->setCheckable(true);
     b->setStyleSheet("text-align: left; padding: 4px 8px;");
     buttons_[name] = b;
+    viewsAndToggles_.insert(name);
     toggles->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, w = which] { toggle(w); });
   }
@@ -205,16 +113,16 @@ TFmFAMain::TFmFAMain(app::Session& session, TFormLogin2& login, Prompter& prompt
   registerScreens();
 }
 
-void TFmFAMain::buildMenu(QMenu* menu, const std::vector<MenuEntry>& entries) {
+void TFmFAMain::buildMenu(QMenu* menu, const std::vector<app::MenuEntry>& entries) {
   for (const auto& e : entries) {
     if (e.submenu.empty()) {
-      addItem(menu, e.name);
+      addItem(menu, e.control);
       continue;
     }
     QMenu* sub = menu->addMenu(qs(e.submenu));
-    if (!e.name.empty()) {
-      sub->menuAction()->setObjectName(qs(e.name));
-      actions_[e.name] = sub->menuAction();
+    if (!e.control.empty()) {
+      sub->menuAction()->setObjectName(qs(e.control));
+      actions_[e.control] = sub->menuAction();
     }
     if (e.hidden) sub->menuAction()->setVisible(false);
     buildMenu(sub, e.entries);
@@ -310,14 +218,8 @@ void TFmFAMain::showSession() {
   session_.show();
   setWindowTitle(qs(session_.companyName()));
   applyRights();
-  for (const char* name : {"TransparentButton1", "TransparentButton2", "TransparentButton3"})
-    buttons_[name]->setChecked(false);
-  buttons_["TransparentButton1"]->setChecked(
-      session_.selection().excluded(app::Exclusion::DisposedUpToPeriod));
-  buttons_["TransparentButton2"]->setChecked(
-      session_.selection().excluded(app::Exclusion::RetiredUpToPeriod));
-  buttons_["TransparentButton3"]->setChecked(
-      session_.selection().excluded(app::Exclusion::PurchasedAfterPeriod));
+  for (const auto& [name, which] : app::controlCentreLayout().exclusions)
+    buttons_[name]->setChecked(session_.selection().excluded(which));
   refreshStatus();
 }
 
@@ -329,8 +231,7 @@ void TFmFAMain::applyRights() {
     if (auto b = buttons_.find(state.name); b != buttons_.end()) {
       b->second->setVisible(state.visible);
       const bool isMenuButton = b->second->menu() != nullptr;
-      const bool isViewOrToggle =
-          state.name.starts_with("btn") || state.name.starts_with("TransparentButton");
+      const bool isViewOrToggle = viewsAndToggles_.count(state.name) > 0;
       b->second->setEnabled(state.enabled && (isMenuButton || isViewOrToggle || offered));
     } else if (auto a = actions_.find(state.name); a != actions_.end()) {
       a->second->setVisible(state.visible);
@@ -343,11 +244,7 @@ void TFmFAMain::applyRights() {
 void TFmFAMain::refreshStatus() {
   const auto texts = session_.statusTexts();
   for (int p = 0; p < 4; ++p) panels_[p]->setText(qs(texts[static_cast<size_t>(p)]));
-  const std::pair<const char*, app::CurrencyView> views[] = {
-      {"btnStd", app::CurrencyView::Standard},
-      {"btnAlt", app::CurrencyView::Alternative},
-      {"btnExgRate", app::CurrencyView::ExgRate}};
-  for (const auto& [name, view] : views)
+  for (const auto& [name, view] : app::controlCentreLayout().views)
     buttons_[name]->setStyleSheet(session_.view() == view ? "color: red; font-weight: bold;" : "");
   rateLabel_->setText(qs(session_.rateLabel()));
   rateLabel_->setVisible(session_.rateLabelVisible());
@@ -364,8 +261,8 @@ void TFmFAMain::toggle(app::Exclusion which) {
   } catch (const std::exception& e) {
     prompter_.message(e.what(), MessageKind::Error);
   }
-  const char* names[] = {"TransparentButton1", "TransparentButton2", "TransparentButton3"};
-  buttons_[names[static_cast<int>(which)]]->setChecked(session_.selection().excluded(which));
+  for (const auto& [name, shown] : app::controlCentreLayout().exclusions)
+    if (shown == which) buttons_[name]->setChecked(session_.selection().excluded(which));
   refreshStatus();
 }
 

@@ -44,8 +44,7 @@ class TFmFAMain final : public QDialog {
   void BTNChgPeriodClick();
 
  private:
-  struct MenuEntry;
-  void buildMenu(QMenu* menu, const std::vector<MenuEntry>& entries);
+  void buildMenu(QMenu* menu, const std::vector<app::MenuEntry>& entries);
   QAction* addItem(QMenu* menu, const std::string& name);
   void choose(const std::string& name);
   void applyRights();
@@ -65,6 +64,8 @@ class TFmFAMain final : public QDialog {
   std::map<std::string, QAction*> actions_;
   std::map<std::string, std::function<void()>> screens_;
   std::set<std::string> selfLogging_;
+  // The currency views and exclusion toggles: offered whatever screens the build has.
+  std::set<std::string> viewsAndToggles_;
   QStatusBar* status_;
   QLabel* panels_[4];
   QLabel* rateLabel_;
