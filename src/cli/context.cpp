@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/stop.h"
 #include "core/csv.h"
 #include "core/error.h"
 
@@ -26,6 +27,7 @@ class CliPrompter final : public Prompter {
     fmt::print(stderr, "{} [y/N] ", text);
     std::string answer;
     std::getline(std::cin, answer);
+    throwIfStopped();
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
   }
 
@@ -36,7 +38,9 @@ class CliPrompter final : public Prompter {
       throw BusinessError(std::string(caption) + ": " + std::string(prompt));
     fmt::print(stderr, "{}: ", prompt);
     std::string answer;
-    if (!std::getline(std::cin, answer)) return std::nullopt;
+    const bool answered = static_cast<bool>(std::getline(std::cin, answer));
+    throwIfStopped();
+    if (!answered) return std::nullopt;
     return answer;
   }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cli/context.h"
+#include "cli/stop.h"
 #include "core/error.h"
 
 int main(int argc, char** argv) {
@@ -27,18 +28,28 @@ int main(int argc, char** argv) {
   cli::addDeprCommands(app, ctx);
   cli::addDisposeCommands(app, ctx);
   cli::addRunCommands(app, ctx);
+  cli::installStopHandlers();
 
+  // Whatever the command was doing when a signal stopped it, it has left its company.
+  const auto stopped = [] {
+    fmt::print(stderr, "Stopped.\n");
+    return 128 + cli::stopSignal();
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (cli::stopSignal()) return stopped();
     const int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
   } catch (const BusinessError& e) {
+    if (cli::stopSignal()) return stopped();
     fmt::print(stderr, "{}\n", e.what());
     return 1;
   } catch (const std::exception& e) {
+    if (cli::stopSignal()) return stopped();
     fmt::print(stderr, "{}\n", e.what());
     return 1;
   }
+  if (cli::stopSignal()) return stopped();
   return 0;
 }
