@@ -438,4 +438,12 @@ void Catalogue::leave(const std::string& code, db::Store& company, const std::st
       {{"N", Value(assets)}, {"NAME", Value(companyName)}, {"CODE", Value(text::upper(code))}});
 }
 
+void Catalogue::forgetStaleLogin(const std::string& code) {
+  store_->execute(
+      "UPDATE \"MCOMPANY.ADT\" SET \"PAYROLL_ACCESS_NO\" = CASE WHEN "
+      "COALESCE(\"PAYROLL_ACCESS_NO\", 0) > 0 THEN \"PAYROLL_ACCESS_NO\" - 1 ELSE 0 END "
+      "WHERE \"COMPANY_CODE\" = :CODE",
+      {{"CODE", Value(text::upper(code))}});
+}
+
 }  // namespace asset8::app

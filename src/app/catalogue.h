@@ -84,6 +84,8 @@ class Catalogue {
   void enter(const std::string& code);
   void leave(const std::string& code, db::Store& company, const std::string& userId,
              const std::string& companyName);
+  // Takes off the count the login of a workstation that ended without leaving.
+  void forgetStaleLogin(const std::string& code);
 
  private:
   void createOnServer(const std::string& code, const std::string& name, Date start, Date end);

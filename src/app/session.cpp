@@ -334,6 +334,9 @@ Session::Session(Session&& other) noexcept
       store_(other.store_),
       companyCode_(std::move(other.companyCode_)),
       catalogue_(std::exchange(other.catalogue_, nullptr)),
+      loginLock_(std::move(other.loginLock_)),
+      loginUser_(std::move(other.loginUser_)),
+      staleLoginTakenOver_(other.staleLoginTakenOver_),
       user_(std::move(other.user_)),
       period_(std::move(other.period_)),
       year_(std::move(other.year_)),
@@ -550,16 +553,40 @@ void Session::requireWritable() const {
 
 void Session::enter(Catalogue& catalogue) {
   if (catalogue_) return;
-  catalogue.enter(companyCode_);
+  // A login that took over a dead workstation's place is counted already.
+  if (!std::exchange(staleLoginTakenOver_, false)) catalogue.enter(companyCode_);
   catalogue_ = &catalogue;
 }
 
 void Session::leave() {
-  if (!catalogue_) return;
-  Catalogue* catalogue = std::exchange(catalogue_, nullptr);
-  std::string name = companyName_;
-  if (auto row = store_->seek("FASYS", "PRIMARY", {db::Value(year_)})) name = row->str("COMPANY");
-  catalogue->leave(companyCode_, *store_, user_.id, name);
+  if (catalogue_) {
+    Catalogue* catalogue = std::exchange(catalogue_, nullptr);
+    std::string name = companyName_;
+    if (auto row = store_->seek("FASYS", "PRIMARY", {db::Value(year_)})) name = row->str("COMPANY");
+    catalogue->leave(companyCode_, *store_, user_.id, name);
+  }
+  releaseLogin("");
+}
+
+void Session::holdLogin(std::string userId, std::unique_ptr<db::TableLock> lock) {
+  loginLock_ = std::move(lock);
+  loginUser_ = std::move(userId);
+}
+
+void Session::releaseLogin(std::string_view lockText) {
+  if (!loginLock_) return;
+  // LOCK first, the row after: nobody may log in under the ID before its LOCK is down.
+  store_->execute("UPDATE \"PASS.ADT\" SET \"LOCK\" = :LOCK WHERE \"ID\" = :ID",
+                  {{"LOCK", db::Value(std::string(lockText))}, {"ID", db::Value(loginUser_)}});
+  loginLock_.reset();
+  loginUser_.clear();
+}
+
+void Session::takeOverStaleLogin() {
+  if (catalogue_)
+    catalogue_->forgetStaleLogin(companyCode_);
+  else
+    staleLoginTakenOver_ = true;
 }
 
 }  // namespace asset8::app

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -219,6 +220,18 @@ class Session {
   void leave();
   bool entered() const { return catalogue_ != nullptr; }
 
+  // An ordinary user is logged in for as long as the session holds the lock of the
+  // user's PASS row. The lock dies with the process, so a LOCK of "T" whose row is free
+  // was left by a workstation that is gone.
+  void holdLogin(std::string userId, std::unique_ptr<db::TableLock> lock);
+  bool holdsLogin() const { return loginLock_ != nullptr; }
+  // Writes `lockText` into the held user's LOCK and lets the row go; nothing when the
+  // session holds no login.
+  void releaseLogin(std::string_view lockText);
+  // The login just taken replaced one left by a workstation that is gone, whose place in
+  // the open-login count it takes over (now, or when the session enters the company).
+  void takeOverStaleLogin();
+
  private:
   Date periodEnd() const;
 
@@ -226,6 +239,10 @@ class Session {
   db::Store* store_ = nullptr;
   std::string companyCode_;
   Catalogue* catalogue_ = nullptr;
+  // Declared after the connection so that it is given back before the store closes.
+  std::unique_ptr<db::TableLock> loginLock_;
+  std::string loginUser_;
+  bool staleLoginTakenOver_ = false;
 
   UserContext user_;
   std::string period_;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/context.h"
+#include "cli/stop.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "register/allowance_screen.h"
@@ -197,7 +198,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
     app::Session s = loginFromOptions(ctx, all->company);
     openRegister(s, ctx.prompter());
     reg::AssetRegister r(s, ctx.prompter());
-    SilentProgress progress;
+    QuietProgress progress;
     fmt::print("{} assets recalculated.\n", r.recalculateAll(progress));
   });
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/stop.h"
 #include "core/csv.h"
 #include "core/error.h"
 
@@ -26,6 +27,7 @@ class CliPrompter final : public Prompter {
     fmt::print(stderr, "{} [y/N] ", text);
     std::string answer;
     std::getline(std::cin, answer);
+    throwIfStopped();
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
   }
 
@@ -36,7 +38,9 @@ class CliPrompter final : public Prompter {
       throw BusinessError(std::string(caption) + ": " + std::string(prompt));
     fmt::print(stderr, "{}: ", prompt);
     std::string answer;
-    if (!std::getline(std::cin, answer)) return std::nullopt;
+    const bool answered = static_cast<bool>(std::getline(std::cin, answer));
+    throwIfStopped();
+    if (!answered) return std::nullopt;
     return answer;
   }
 
@@ -145,7 +149,9 @@ void CompanyOptions::add(CLI::App& cmd, bool loginRequired) {
   }
 }
 
-int run(CLI::App& app, int argc, char** argv) {
+namespace {
+// The command itself, its errors turned into exit codes in one place.
+int runCommand(CLI::App& app, int argc, char** argv) {
   auto tell = [](const std::exception& e) { fmt::print(stderr, "{}\n", e.what()); };
   try {
     app.parse(argc, argv);
@@ -168,6 +174,18 @@ int run(CLI::App& app, int argc, char** argv) {
     return kExitFailed;
   }
 }
+}  // namespace
+
+int run(CLI::App& app, int argc, char** argv) {
+  const int rc = runCommand(app, argc, argv);
+  // Whatever the command was doing when a signal stopped it, it has left its company.
+  if (stopSignal() != 0) {
+    fmt::print(stderr, "Stopped.\n");
+    return 128 + stopSignal();
+  }
+  return rc;
+}
+
 
 void addAnswerFlags(CLI::App& cmd, Context& ctx) {
   auto* y = cmd.add_flag("--yes", ctx.yes, "Answer Yes to the questions asked");

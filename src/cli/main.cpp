@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/context.h"
+#include "cli/stop.h"
 
 int main(int argc, char** argv) {
   using namespace asset8;
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   cli::addDeprCommands(app, ctx);
   cli::addDisposeCommands(app, ctx);
   cli::addRunCommands(app, ctx);
+  cli::installStopHandlers();
 
   return cli::run(app, argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "cli/context.h"
+#include "cli/stop.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "register/asset_register.h"
@@ -56,7 +57,7 @@ class StderrProgress final : public Progress {
         fmt::print(stderr, "{} ({}/{})\n", text_, done_, total_);
       }
     }
-    return true;
+    return stopSignal() == 0;
   }
 
   void finish() override {

@@ -32,14 +32,22 @@ bool writesTrail(const app::Session& session) {
   return session.audited();
 }
 
-std::string nowText() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+std::tm localTm(std::chrono::system_clock::time_point when) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
   localtime_r(&t, &local);
+  return local;
+}
+
+std::string timeText(std::chrono::system_clock::time_point when) {
+  const std::tm local = localTm(when);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
   return buf;
+}
+
+std::string nowText() {
+  return timeText(std::chrono::system_clock::now());
 }
 
 // The range as a condition on (USERID, DATE) taken together, with bound values.
@@ -100,6 +108,30 @@ std::optional<std::int64_t> logOperation(app::Session& session, std::string_view
   row.set("TIME", nowText());
   store.insert(row);
   return row.integer("TRNNO");
+}
+
+void logLoginEvent(db::Store& store, std::string_view userId, std::string_view period,
+                   std::string_view operation, std::chrono::system_clock::time_point when) {
+  db::Record row = store.newRecord("AUDITDET");
+  setText(row, "USERID", userId);
+  setText(row, "PERIOD", period);
+  setText(row, "OPERATION", operation);
+  setText(row, "EMPCODE", "");
+  const std::tm local = localTm(when);
+  row.set("DATE", Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+  row.set("TIME", timeText(when));
+  store.insert(row);
+}
+
+std::optional<std::chrono::system_clock::time_point> auditMoment(std::string_view timeText) {
+  const std::string t(timeText);
+  std::tm local{};
+  const char* end = strptime(t.c_str(), "%Y-%m-%d %H:%M:%S", &local);
+  if (!end || *end != '\0') return std::nullopt;
+  local.tm_isdst = -1;
+  const std::time_t at = std::mktime(&local);
+  if (at == static_cast<std::time_t>(-1)) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(at);
 }
 
 void logDetail(app::Session& session, std::int64_t trnno, std::string_view field,

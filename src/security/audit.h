@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ inline constexpr std::string_view kDisposeAsset = "Dispose Asset Record";
 inline constexpr std::string_view kUpdateDispose = "Update Dispose Asse Record";
 inline constexpr std::string_view kUndisposeAsset = "Undispose Asset Record";
 inline constexpr std::string_view kCostAllocateLogIn = "Cost Allocate Log in";
+// Failed logins, and the first login after them, which ends their run. Both are written
+// for whoever the ID is, audited or not: they are what slows down the guessing of a
+// password, across workstations.
+inline constexpr std::string_view kLoginFailed = "Log In Failed";
+inline constexpr std::string_view kLoginAfterFailures = "Log In";
 // The detail FIELD of a hand-changed accumulated depreciation.
 inline constexpr std::string_view kAccDeprField = "Acc_Depr";
 }  // namespace op
@@ -68,6 +74,13 @@ Snapshot takeSnapshot(const db::Record& record);
 // audit flag is not "T"). Returns the header's TRNNO, or nullopt when nothing was written.
 std::optional<std::int64_t> logOperation(app::Session& session, std::string_view operation,
                                          std::string_view assetNo = {});
+// Writes a header for an ID that is not logged in (yet), at the given moment, whatever
+// its audit flag.
+void logLoginEvent(db::Store& store, std::string_view userId, std::string_view period,
+                   std::string_view operation, std::chrono::system_clock::time_point when);
+// The moment of a header as written in TIME (local time to the second); nullopt when
+// the text is no such moment.
+std::optional<std::chrono::system_clock::time_point> auditMoment(std::string_view timeText);
 // Writes one detail under the header `trnno` (same two exemptions).
 void logDetail(app::Session& session, std::int64_t trnno, std::string_view field,
                std::string_view newValue, std::string_view oldValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ inline constexpr std::string_view kPasswordExpired =
 inline constexpr std::string_view kAlreadyLoggedIn = "User already logged in!";
 inline constexpr std::string_view kInvalidPeriod = "Invalid Period !";
 inline constexpr std::string_view kCycle = "E";
+
+// After this many failed logins in a row an ID waits before its next attempt is looked
+// at: 1 s, then twice as long after every further failure, up to kLongestLoginDelay.
+inline constexpr int kFreeLoginFailures = 3;
+inline constexpr std::chrono::seconds kLongestLoginDelay{300};
+// How long the next attempt waits after `failures` failed logins in a row.
+std::chrono::seconds loginDelayAfter(int failures);
+// The refusal of an attempt made before its wait is over.
+std::string tooEarlyText(std::chrono::seconds wait);
 
 // A refusal after which the login dialog closes instead of staying open, so that the
 // company is not entered (the service account with a wrong password).
@@ -52,6 +62,8 @@ struct LoginOptions {
   Date today = Date::today();
   PresetBuilder presetBuilder;
   Prompter* prompter = nullptr;
+  // The moment of the attempt, for the wait after failed logins; empty: the system clock.
+  std::function<std::chrono::system_clock::time_point()> clock;
 };
 
 // The period the dialog offers first: the period that contains today's date.
@@ -62,10 +74,15 @@ std::string stepPeriod(std::string_view period, int direction);
 // digits) is refused with "Invalid Period !".
 void checkPeriod(std::string_view period);
 
-// "&Login": checks the period and its FASYS row, releases the previous user's LOCK,
+// "&Login": checks the period and its FASYS row, releases the login the session holds,
 // checks the user and the password and on success fills the session's user and period
 // and writes the user's PERIOD, CYCLE, LOCK and ACCESS_DATE. Refusals throw BusinessError
 // with the dialog's text. A password still stored in plain text is replaced by its hash.
+// An ordinary user's login is held by the session (Session::holdLogin): another live
+// login of the ID refuses with "User already logged in!", while a LOCK left by a
+// workstation that is gone is taken over. Failed logins of an ID are written to the
+// audit trail, and after kFreeLoginFailures of them an attempt made before the wait is
+// over is refused without looking at the password.
 // The caller then runs the session's show() (and enter() when entering the company).
 void login(app::Session& session, const LoginRequest& request, const LoginOptions& options);
 

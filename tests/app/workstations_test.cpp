@@ -1,6 +1,7 @@
 // Several workstations on one company: each a process of its own running asset8-cli,
 // held inside the company at a question of the command until the test answers it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -77,8 +78,32 @@ TEST_P(WorkstationsTest, OneLoginPerUserAcrossWorkstationsAndLeaversCountDown) {
   EXPECT_EQ(later.code, 0) << later.err;
 }
 
-// Two workstations that log in with one ID at the same moment: the lock is taken by one
-// statement, so exactly one of them gets in, whichever it is.
+// A workstation killed outright keeps its login to the grave and no further: the next
+// login of the ID takes its place over. One stopped by Ctrl-C or SIGTERM leaves the
+// company the ordinary way before it ends.
+TEST_P(WorkstationsTest, KilledOrStoppedWorkstationsDoNotLockTheirUsersOut) {
+  auto ann = inside("ANN");
+  ann->signal(SIGKILL);
+  EXPECT_EQ(ann->finish(), -1);
+  EXPECT_EQ(openLogins(), 1);
+  EXPECT_EQ(lockOf("ANN"), "T");
+  const auto back = cli({"login", "-c", "ACME", "-u", "ANN", "-p", "pwANN"});
+  EXPECT_EQ(back.code, 0) << back.err;
+  EXPECT_EQ(openLogins(), 0);
+  EXPECT_EQ(lockOf("ANN"), "");
+
+  for (const int sig : {SIGINT, SIGTERM}) {
+    auto bob = inside("BOB");
+    EXPECT_EQ(openLogins(), 1);
+    bob->signal(sig);
+    EXPECT_EQ(bob->finish(), 128 + sig) << bob->output();
+    EXPECT_EQ(openLogins(), 0) << sig;
+    EXPECT_EQ(lockOf("BOB"), "") << sig;
+  }
+}
+
+// Two workstations that log in with one ID at the same moment: only one of them can hold
+// the user's row, so exactly one gets in, whichever it is.
 TEST_P(WorkstationsTest, SimultaneousLoginsWithOneIdLetExactlyOneIn) {
   for (int round = 0; round < 3; ++round) {
     std::vector<std::unique_ptr<testing::CliProcess>> pair;

@@ -3,6 +3,7 @@
 #include "company_fixture.h"
 #include "core/error.h"
 #include "security/passwords.h"
+#include "support/held_by_child.h"
 
 namespace asset8::security {
 namespace {
@@ -11,26 +12,37 @@ class LoginTest : public CompanyTest {
  protected:
   const Date today = Date::fromYmd(2010, 6, 15);
 
-  // Logs in on a fresh session; returns the refusal text, or "" on success.
+  void TearDown() override {
+    logins.clear();
+    CompanyTest::TearDown();
+  }
+
+  // Logs in on a session of its own, which stays logged in until logOut(); returns the
+  // refusal text, or "" on success.
   std::string attempt(const std::string& id, const std::string& password,
-                      const std::string& period = "201006", const std::string& previous = "",
-                      bool serviceUser = true) {
-    app::Session s(store(), "ACME");
+                      const std::string& period = "201006", bool serviceUser = true) {
+    auto s = std::make_unique<app::Session>(store(), "ACME");
     LoginOptions o;
     o.today = today;
     o.serviceUserEnabled = serviceUser;
+    o.clock = [this] { return now; };
     try {
-      login(s, {id, password, period, previous}, o);
+      login(*s, {id, password, period, ""}, o);
     } catch (const BusinessError& e) {
       return e.what();
     }
-    lastUser = s.user();
-    lastPeriod = s.period();
+    lastUser = s->user();
+    lastPeriod = s->period();
+    logins.push_back(std::move(s));
     return "";
   }
+  void logOut() { logins.clear(); }
 
   app::UserContext lastUser;
   std::string lastPeriod;
+  std::vector<std::unique_ptr<app::Session>> logins;
+  std::chrono::system_clock::time_point now =
+      std::chrono::system_clock::from_time_t(1276560000);  // 15 June 2010
 };
 ASSET8_ON_BOTH_BACKENDS(LoginTest);
 
@@ -42,7 +54,8 @@ TEST_P(LoginTest, RefusalsCarryTheDialogsTexts) {
     r.set("EXPIRED_DATE", today.addDays(-1));
     store().update(r);
   }
-  addUser("BUSY", "secret", "T", "T");
+  addUser("BUSY", "secret");
+  ASSERT_EQ(attempt("BUSY", "secret"), "");
   struct Case {
     std::string id, password, period, expected;
   };
@@ -64,6 +77,7 @@ TEST_P(LoginTest, RefusalsCarryTheDialogsTexts) {
       {"ANN", "secret", "203001", "Database Year Not Defined !"},
       {"GLIMBERT", "wrong", "201006", "Invalid Password!"},
   };
+  // One failure of each ID at most: none of them is slowed down yet.
   for (const auto& c : cases) EXPECT_EQ(attempt(c.id, c.password, c.period), c.expected) << c.id;
   // Nothing was written by the refusals: ANN is not locked.
   EXPECT_EQ(user("ANN").str("LOCK"), "");
@@ -95,20 +109,128 @@ TEST_P(LoginTest, AcceptedUserGetsFlagsAndHerRowIsStamped) {
   EXPECT_TRUE(isPasswordHash(after.str("PASSWORD")));
   EXPECT_TRUE(verifyPassword(after.str("PASSWORD"), "secret"));
   // ... and still opens the next time.
-  EXPECT_EQ(attempt("ANN", "secret", "201007", "ANN"), "");
+  logOut();
+  EXPECT_EQ(user("ANN").str("LOCK"), "");
+  EXPECT_EQ(attempt("ANN", "secret", "201007"), "");
 }
 
-TEST_P(LoginTest, LockKeepsAnIdOffASecondWorkstationButNotOffItsOwnDialog) {
+TEST_P(LoginTest, ALiveLoginKeepsAnIdOffASecondWorkstationButNotOffItsOwnDialog) {
   addUser("ANN", "secret");
   addUser("BOB", "secret");
-  ASSERT_EQ(attempt("ANN", "secret"), "");
+  app::Session dialog(store(), "ACME");
+  LoginOptions o;
+  o.today = today;
+  login(dialog, {"ANN", "secret", "201006", ""}, o);
+  EXPECT_EQ(user("ANN").str("LOCK"), "T");
   EXPECT_EQ(attempt("ANN", "secret"), "User already logged in!");
   // The same dialog logging ANN in again.
-  EXPECT_EQ(attempt("ANN", "secret", "201006", "ANN"), "");
+  login(dialog, {"ANN", "secret", "201007", "ANN"}, o);
+  EXPECT_EQ(dialog.period(), "201007");
   // Another attempt from ANN's dialog releases ANN first, even a failing one.
-  EXPECT_EQ(attempt("BOB", "wrong", "201006", "ANN"), "Invalid Password!");
+  EXPECT_THROW(login(dialog, {"BOB", "wrong", "201006", "ANN"}, o), BusinessError);
   EXPECT_EQ(user("ANN").str("LOCK"), "F");
   EXPECT_EQ(attempt("ANN", "secret"), "");
+}
+
+// A workstation that dies logged in (kill -9, a power cut) leaves LOCK "T" and its place
+// in the open-login count. While it lives its login stands; once it is gone the next
+// login of the ID takes its place over: LOCK stays up, the count goes up no further.
+TEST_P(LoginTest, ALoginLeftByADeadWorkstationIsTakenOverByTheNextOne) {
+  addUser("ANN", "secret");
+  testing::HeldByChild dead([&](const testing::HeldByChild::Holding& holding) {
+    auto station = workstation();
+    LoginOptions o;
+    o.today = today;
+    app::Session s = openSession(*station, "ACME", {"ANN", "secret", "201006", ""}, o);
+    holding();
+  });
+  ASSERT_TRUE(dead.holds());
+  EXPECT_EQ(catalogue().find("ACME")->openLogins, 1);
+  EXPECT_EQ(user("ANN").str("LOCK"), "T");
+  EXPECT_EQ(attempt("ANN", "secret"), "User already logged in!");
+
+  dead.kill();
+  LoginOptions o;
+  o.today = today;
+  {
+    app::Session s = openSession(catalogue(), "ACME", {"ANN", "secret", "201006", ""}, o);
+    EXPECT_EQ(catalogue().find("ACME")->openLogins, 1);
+    EXPECT_EQ(user("ANN").str("LOCK"), "T");
+    // The take-over counts once: a second workstation is turned away as before.
+    EXPECT_EQ(attempt("ANN", "secret"), "User already logged in!");
+  }
+  EXPECT_EQ(catalogue().find("ACME")->openLogins, 0);
+  EXPECT_EQ(user("ANN").str("LOCK"), "");
+
+  // A stale LOCK found by a login made from inside the company (a change of user in the
+  // login dialog) takes the dead workstation off the count at once.
+  catalogue().enter("ACME");
+  store().execute("UPDATE \"PASS.ADT\" SET \"LOCK\" = 'T' WHERE \"ID\" = 'ANN'");
+  {
+    app::Session s = openSession(catalogue(), "ACME", {"MASTER", "9468", "201006", ""}, o);
+    EXPECT_EQ(catalogue().find("ACME")->openLogins, 2);
+    login(s, {"ANN", "secret", "201006", "MASTER"}, o);
+    EXPECT_EQ(catalogue().find("ACME")->openLogins, 1);
+  }
+  EXPECT_EQ(catalogue().find("ACME")->openLogins, 0);
+}
+
+// Failed logins of an ID slow its next attempts down, whichever workstation makes them:
+// none for the first three, then a wait that doubles up to five minutes. An attempt
+// made too soon is refused without looking at the password; a good login ends the run.
+TEST_P(LoginTest, FailedLoginsMakeTheNextAttemptWait) {
+  addUser("ANN", "secret");
+  EXPECT_EQ(loginDelayAfter(0).count(), 0);
+  EXPECT_EQ(loginDelayAfter(2).count(), 0);
+  EXPECT_EQ(loginDelayAfter(3).count(), 1);
+  EXPECT_EQ(loginDelayAfter(4).count(), 2);
+  EXPECT_EQ(loginDelayAfter(5).count(), 4);
+  EXPECT_EQ(loginDelayAfter(11).count(), 256);
+  EXPECT_EQ(loginDelayAfter(12).count(), 300);
+  EXPECT_EQ(loginDelayAfter(1000).count(), 300);
+
+  for (const std::string id : {"MASTER", "ANN"}) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(attempt(id, "wrong"), "Invalid Password!") << id;
+    // The fourth attempt waits one second, the right password too.
+    EXPECT_EQ(attempt(id, id == "ANN" ? "secret" : "9468"),
+              "Too many failed logins: try again in 1 second.")
+        << id;
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(attempt(id, "wrong"), "Invalid Password!");
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(attempt(id, "wrong"), "Too many failed logins: try again in 1 second.");
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(attempt(id, "wrong"), "Invalid Password!");
+    EXPECT_EQ(attempt(id, "wrong"), "Too many failed logins: try again in 4 seconds.");
+  }
+  // The failures are in the trail, audited user or not.
+  const auto failures = store().count(
+      "AUDITDET",
+      {db::eq("USERID", db::Value("MASTER")), db::eq("OPERATION", db::Value("Log In Failed"))});
+  EXPECT_EQ(failures, 5);
+
+  // Another workstation is held to the same wait: it is counted from the trail.
+  {
+    auto station = workstation();
+    auto conn = station->openCompany("ACME");
+    app::Session s(*conn.store, "ACME");
+    LoginOptions o;
+    o.today = today;
+    o.clock = [this] { return now; };
+    try {
+      login(s, {"ANN", "secret", "201006", ""}, o);
+      ADD_FAILURE() << "let in before the wait was over";
+    } catch (const BusinessError& e) {
+      EXPECT_STREQ(e.what(), "Too many failed logins: try again in 4 seconds.");
+    }
+  }
+
+  now += std::chrono::seconds(4);
+  EXPECT_EQ(attempt("ANN", "secret"), "");
+  logOut();
+  // The good login ended the run: the next failures start from none again.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(attempt("ANN", "wrong"), "Invalid Password!");
+  EXPECT_EQ(attempt("ANN", "secret"), "Too many failed logins: try again in 1 second.");
 }
 
 TEST_P(LoginTest, ExpiryDateIsInclusiveAndTheZeroDateNeverExpires) {
@@ -158,7 +280,7 @@ TEST_P(LoginTest, ServiceAccountCanBeSwitchedOff) {
   app::Session s(store(), "ACME");
   EXPECT_THROW(login(s, {"GLIMBERT", "x", "201006", ""}, {}), LoginAbandoned);
   // Switched off, the ID is nobody.
-  EXPECT_EQ(attempt("GLIMBERT", "7342wqmz65", "201006", "", false), "Unauthorized user");
+  EXPECT_EQ(attempt("GLIMBERT", "7342wqmz65", "201006", false), "Unauthorized user");
 }
 
 TEST_P(LoginTest, PeriodBoxDefaultsToTodayAndStepsAcrossYears) {

@@ -79,6 +79,11 @@ class CliProcess {
     return true;
   }
 
+  // Sends the program a signal.
+  void signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
+  }
+
   // Types a line on the terminal.
   void answer(const std::string& line) {
     const std::string typed = line + "\n";
@@ -87,7 +92,7 @@ class CliProcess {
   }
 
   // Waits for the program to end, collecting what it writes; its exit code (-1 when it
-  // did not exit normally).
+  // did not exit normally, killed by a signal).
   int finish() {
     while (readSome(200) || alive()) {
     }
