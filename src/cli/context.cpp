@@ -186,7 +186,6 @@ int run(CLI::App& app, int argc, char** argv) {
   return rc;
 }
 
-
 void addAnswerFlags(CLI::App& cmd, Context& ctx) {
   auto* y = cmd.add_flag("--yes", ctx.yes, "Answer Yes to the questions asked");
   auto* n = cmd.add_flag("--no", ctx.no, "Answer No to the questions asked");
