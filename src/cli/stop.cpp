@@ -1,7 +1,10 @@
 #include "cli/stop.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace asset8::cli {
@@ -11,7 +14,16 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 
 extern "C" void onStopSignal(int sig) {
+  const int savedErrno = errno;
   stopRequested = sig;
+  // A question printed but not yet read would otherwise wait for an answer forever:
+  // from now on the terminal gives none.
+  const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (none >= 0) {
+    dup2(none, STDIN_FILENO);
+    close(none);
+  }
+  errno = savedErrno;
 }
 
 }  // namespace
