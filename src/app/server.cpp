@@ -96,7 +96,7 @@ void copyRows(db::Store& from, db::Store& to) {
     const auto into = to.table(target->name);
     std::vector<int> sourceField;
     for (const auto& f : into->fields) sourceField.push_back(source->fieldIndex(f.name));
-    from.each(db::Read{into->name}, [&](const db::Record& row) {
+    from.each(db::Read{db::TableName::runtime(into->name)}, [&](const db::Record& row) {
       db::Record copy(into);
       for (size_t i = 0; i < sourceField.size(); ++i)
         if (sourceField[i] >= 0) copy[i] = row[static_cast<size_t>(sourceField[i])];

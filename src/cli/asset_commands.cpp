@@ -236,7 +236,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
     const reg::AssetKey key = reg::AssetKey::of(assetOf(r, move->assetNo));
     db::Record row = r.newMovement(key);
     for (const auto& [field, value] : setup::parseAssignments(row.table(), move->pairs))
-      row.set(field, setup::fieldValue(*row.table().field(field), value));
+      row.set(db::FieldName::runtime(field), setup::fieldValue(*row.table().field(field), value));
     r.saveMovement(row);
     printRows(ctx, r.movements(key), row.table());
   });
@@ -258,7 +258,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
       if (field == "DATE_MAINTAIN")
         reg::AssetRegister::setMaintenanceDate(row, v.toDate());
       else
-        row.set(field, v);
+        row.set(db::FieldName::runtime(field), v);
     }
     r.saveMaintenance(row);
     printRows(ctx, r.maintenance(key), row.table());
@@ -282,9 +282,10 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
 
 void printAllowance(Context& ctx, const reg::CapitalAllowanceScreen::View& v) {
   std::vector<std::vector<std::string>> rows;
-  for (const char* f : {"ASSET_NO", "PURCHASE_COST", "CA_LIFERATE", "CA_METHOD",
-                        "CA_INITIAL_PERCENT", "CA_MAX_AMT", "CA_FACTOR", "CA_STARTALLW"})
-    rows.push_back({f, v.asset.get(f).display()});
+  for (const db::FieldName f :
+       db::FieldNames{"ASSET_NO", "PURCHASE_COST", "CA_LIFERATE", "CA_METHOD", "CA_INITIAL_PERCENT",
+                      "CA_MAX_AMT", "CA_FACTOR", "CA_STARTALLW"})
+    rows.push_back({std::string(f), v.asset.get(f).display()});
   auto yes = [](bool b) { return std::string(b ? "Y" : "N"); };
   rows.push_back({"Allowance year", v.yearBox});
   rows.push_back(
@@ -292,9 +293,10 @@ void printAllowance(Context& ctx, const reg::CapitalAllowanceScreen::View& v) {
   rows.push_back({"Annual Allowance", v.annual.toString(2) + (v.annualShown ? "" : " (hidden)")});
   rows.push_back({"Claim exhausted", yes(v.exhausted)});
   if (v.row) {
-    for (const char* f : {"PERIOD", "CA_INITIAL_AMT", "CA_ACC_ALLOWANCE", "CA_ANNUAL_ALW",
-                          "CA_TAX_WDV", "CA_TOTAL_CAPALLW", "CA_DEFER_TAX"})
-      rows.push_back({f, v.row->get(f).display()});
+    for (const db::FieldName f :
+         db::FieldNames{"PERIOD", "CA_INITIAL_AMT", "CA_ACC_ALLOWANCE", "CA_ANNUAL_ALW",
+                        "CA_TAX_WDV", "CA_TOTAL_CAPALLW", "CA_DEFER_TAX"})
+      rows.push_back({std::string(f), v.row->get(f).display()});
   }
   ctx.print({"FIELD", "VALUE"}, rows);
 }

@@ -83,11 +83,14 @@ reg::AssetKey disposedKey(app::Session& s, const std::string& no, Date date) {
 void print(Context& ctx, const Disposal& d) {
   std::vector<std::vector<std::string>> rows;
   if (const auto& a = d.asset())
-    for (const char* f : {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD", "DISPOSE_TYPE",
-                          "ASSET_FLAG", "QUANTITY", "PURCHASE_COST", "TOTAL_COST"})
-      rows.push_back({f, a->get(f).display()});
+    for (const db::FieldName f :
+         db::FieldNames{"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD", "DISPOSE_TYPE", "ASSET_FLAG",
+                        "QUANTITY", "PURCHASE_COST", "TOTAL_COST"})
+      rows.push_back({std::string(f), a->get(f).display()});
   const transactions::DisposalFigures f = d.figures();
-  auto figure = [&](const char* caption, Money m) { rows.push_back({caption, m.toString(2)}); };
+  auto figure = [&](std::string_view caption, Money m) {
+    rows.push_back({std::string(caption), m.toString(2)});
+  };
   figure("Total Cost", f.ADJUSTEDTOTALCOST);
   figure("Total Depr", f.TOTALDEP);
   figure("NettBV", f.nettbv);
@@ -96,8 +99,8 @@ void print(Context& ctx, const Disposal& d) {
   figure("Total CA", f.CAPACC);
   figure("Tax WDV", f.WDV);
   if (const auto disposal = d.disposal()) {
-    for (const char* n : {"STD_DISPOSAL_AMT", "ALT_DISPOSAL_AMT", "SALES_PROCEED", "PROFIT_LOSS",
-                          "BAL_CHARGE_ALLOW"})
+    for (const db::FieldName n : db::FieldNames{"STD_DISPOSAL_AMT", "ALT_DISPOSAL_AMT",
+                                                "SALES_PROCEED", "PROFIT_LOSS", "BAL_CHARGE_ALLOW"})
       figure(n, disposal->money(n));
     rows.push_back({"PURCHASER", disposal->str("PURCHASER")});
     rows.push_back({"REMARKS", disposal->str("REMARKS")});

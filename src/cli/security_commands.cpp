@@ -129,7 +129,7 @@ void addUserCommands(CLI::App& app, Context& ctx) {
     security::requireItem(s, "UpdateUsersPassword1");
     std::vector<std::vector<std::string>> rows;
     s.store().each(db::Read{"PASS", {}, {"ID"}, {}}, [&](const db::Record& r) {
-      auto date = [&](const char* f) {
+      auto date = [&](db::FieldName f) {
         return r.date(f).isZero() ? std::string() : r.date(f).toIso();
       };
       rows.push_back({r.str("ID"), r.str("PASS_NAME"), r.str("VIEWDATA"), r.str("HIDEWAGE"),

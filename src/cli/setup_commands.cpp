@@ -230,7 +230,7 @@ void addParamCommands(CLI::App& app, Context& ctx) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& f : setup::parameterFields()) {
       // The master password is kept as a hash and is nobody's business here.
-      if (f.field == "MASTER" || !row.has(f.field)) continue;
+      if (f.field.view() == "MASTER" || !row.has(f.field)) continue;
       rows.push_back({std::string(f.field), std::string(f.caption), row.get(f.field).display(),
                       f.editable ? "Y" : "N"});
     }

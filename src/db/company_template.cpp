@@ -31,8 +31,9 @@ void loadSeedRows(Store& store, const fs::path& seedFolder) {
       if (rec->size() != header->size())
         throw StoreError(file.filename().string() + " line " + std::to_string(line) +
                          ": expected " + std::to_string(header->size()) + " fields");
-      Record r = store.newRecord(table);
-      for (size_t i = 0; i < header->size(); ++i) r.set((*header)[i], Value((*rec)[i]));
+      Record r = store.newRecord(TableName::runtime(table));
+      for (size_t i = 0; i < header->size(); ++i)
+        r.set(FieldName::runtime((*header)[i]), Value((*rec)[i]));
       store.insert(r);
     }
   }

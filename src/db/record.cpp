@@ -14,11 +14,11 @@ size_t Record::indexOf(std::string_view field) const {
   return static_cast<size_t>(i);
 }
 
-const Value& Record::get(std::string_view field) const {
+const Value& Record::get(FieldName field) const {
   return values_[indexOf(field)];
 }
 
-Value& Record::at(std::string_view field) {
+Value& Record::at(FieldName field) {
   return values_[indexOf(field)];
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/field_name.h"
 #include "db/schema.h"
 #include "db/value.h"
 
@@ -23,23 +24,23 @@ class Record {
   void setRowId(std::int64_t id) { rowId_ = id; }
   bool stored() const { return rowId_ != 0; }
 
-  bool has(std::string_view field) const { return table_->fieldIndex(field) >= 0; }
+  bool has(FieldName field) const { return table_->fieldIndex(field) >= 0; }
   // Throws StoreError for a field the table does not have.
-  const Value& get(std::string_view field) const;
-  Value& at(std::string_view field);
-  void set(std::string_view field, Value v) { at(field) = std::move(v); }
+  const Value& get(FieldName field) const;
+  Value& at(FieldName field);
+  void set(FieldName field, Value v) { at(field) = std::move(v); }
 
   const Value& operator[](size_t index) const { return values_[index]; }
   Value& operator[](size_t index) { return values_[index]; }
   const std::vector<Value>& values() const { return values_; }
 
-  std::string str(std::string_view f) const { return get(f).toString(); }
-  Money money(std::string_view f) const { return get(f).toMoney(); }
-  Date date(std::string_view f) const { return get(f).toDate(); }
-  double dbl(std::string_view f) const { return get(f).toDouble(); }
-  std::int64_t integer(std::string_view f) const { return get(f).toInt(); }
-  bool logical(std::string_view f) const { return get(f).toBool(); }
-  bool isNull(std::string_view f) const { return get(f).isNull(); }
+  std::string str(FieldName f) const { return get(f).toString(); }
+  Money money(FieldName f) const { return get(f).toMoney(); }
+  Date date(FieldName f) const { return get(f).toDate(); }
+  double dbl(FieldName f) const { return get(f).toDouble(); }
+  std::int64_t integer(FieldName f) const { return get(f).toInt(); }
+  bool logical(FieldName f) const { return get(f).toBool(); }
+  bool isNull(FieldName f) const { return get(f).isNull(); }
 
  private:
   size_t indexOf(std::string_view field) const;

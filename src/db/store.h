@@ -27,20 +27,20 @@ struct Condition {
   Value value;
 };
 
-inline Condition eq(std::string field, Value v) {
-  return {std::move(field), Condition::Op::Eq, std::move(v)};
+inline Condition eq(FieldName field, Value v) {
+  return {std::string(field), Condition::Op::Eq, std::move(v)};
 }
-inline Condition eqNoCase(std::string field, Value v) {
-  return {std::move(field), Condition::Op::EqNoCase, std::move(v)};
+inline Condition eqNoCase(FieldName field, Value v) {
+  return {std::string(field), Condition::Op::EqNoCase, std::move(v)};
 }
 
 // An ordered, filtered, ranged read of one table. An order entry is a field name,
 // optionally "UPPER(FIELD)" or with a trailing " DESC".
 struct Read {
   Read() = default;
-  Read(std::string tableName, std::vector<Condition> conditions = {},
+  Read(TableName tableName, std::vector<Condition> conditions = {},
        std::vector<std::string> order = {}, std::optional<std::int64_t> rowLimit = {})
-      : table(std::move(tableName)),
+      : table(tableName),
         where(std::move(conditions)),
         orderBy(std::move(order)),
         limit(rowLimit) {}
@@ -54,8 +54,12 @@ struct Read {
     where.push_back(std::move(c));
     return *this;
   }
-  Read& order(std::string field) {
-    orderBy.push_back(std::move(field));
+  Read& order(FieldName field) {
+    orderBy.emplace_back(field);
+    return *this;
+  }
+  Read& orderDescending(FieldName field) {
+    orderBy.push_back(std::string(field) + " DESC");
     return *this;
   }
 };
@@ -99,7 +103,7 @@ class Store {
   // Whether the table is present in this database (optional tables may be missing).
   virtual bool tableExists(std::string_view name) = 0;
   // A fresh record of a table, every field null.
-  Record newRecord(std::string_view table) const { return Record(this->table(table)); }
+  Record newRecord(TableName table) const { return Record(this->table(table)); }
 
   // Reads.
   virtual void each(const Read& read, const std::function<bool(const Record&)>& visit) = 0;

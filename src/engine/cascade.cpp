@@ -34,16 +34,16 @@ void removeChildren(db::Store& store, const ChildTable& link, const AssetKey& ke
 db::Value storedText(db::Store& store, const ChildTable& link, std::string_view text) {
   const auto def = store.table(link.table);
   const db::FieldDef* field = def->field(link.code);
-  if (!field) throw StoreError(std::string("Field ") + link.code + " not found in " + def->name);
+  if (!field) throw StoreError("Field " + std::string(link.code) + " not found in " + def->name);
   return db::sql::storageValue(*field, db::Value(std::string(text)));
 }
 
 void renumberChildren(db::Store& store, const ChildTable& link, const AssetKey& key,
                       std::string_view newAssetNo) {
-  const std::string code = link.code;
-  std::string sql = std::string("UPDATE \"") + link.table + "\" SET \"" + code +
-                    "\" = :NEW_NO WHERE \"" + code + "\" = :OLD_NO AND \"" + link.date +
-                    "\" = :DISPOSE_DATE";
+  const std::string code(link.code);
+  std::string sql = "UPDATE \"" + std::string(link.table) + "\" SET \"" + code +
+                    "\" = :NEW_NO WHERE \"" + code + "\" = :OLD_NO AND \"" +
+                    std::string(link.date) + "\" = :DISPOSE_DATE";
   db::Params params{{"NEW_NO", storedText(store, link, newAssetNo)},
                     {"OLD_NO", storedText(store, link, key.assetNo)},
                     {"DISPOSE_DATE", db::Value(key.disposeDate)}};

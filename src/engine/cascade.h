@@ -21,10 +21,10 @@ namespace asset8::engine {
 
 // A table whose rows hang off one asset record, and how its rows name the record.
 struct ChildTable {
-  const char* table;
-  const char* code;  // the asset number
-  const char* date;  // the disposal date
-  bool period;       // DEPR is tied to the disposal period too
+  db::TableName table;
+  db::FieldName code;  // the asset number
+  db::FieldName date;  // the disposal date
+  bool period;         // DEPR is tied to the disposal period too
 };
 
 inline constexpr ChildTable kFaAccDep{"FAACCDEP", "ASSET_CODE", "DISPOSE_DATE", false};

@@ -3,7 +3,7 @@
 namespace asset8::engine {
 
 namespace {
-Money moneyIfPresent(const db::Record& r, std::string_view field) {
+Money moneyIfPresent(const db::Record& r, db::FieldName field) {
   return r.has(field) ? r.money(field) : Money();
 }
 }  // namespace

@@ -11,8 +11,8 @@ namespace asset8::periods {
 
 namespace {
 
-constexpr std::string_view kHeader = "PGRP_HDR";
-constexpr std::string_view kPeriods = "PGRP_TRX";
+constexpr db::TableName kHeader = "PGRP_HDR";
+constexpr db::TableName kPeriods = "PGRP_TRX";
 // The calendar has a single group, the empty one; the PAY_GROUP column is there because
 // the tables are shared with the payroll product.
 constexpr std::string_view kGroup = "";
@@ -142,7 +142,7 @@ bool ensureCalendarForYear(db::Store& store, int year) {
 
   db::Read last;
   last.table = kHeader;
-  last.filter(db::eq("PAY_GROUP", kGroup)).order("YEAR DESC");
+  last.filter(db::eq("PAY_GROUP", kGroup)).orderDescending("YEAR");
   const auto prior = store.first(last);
 
   Date start = Date::fromYmd(year, 1, 1);
@@ -270,10 +270,8 @@ std::string startPeriodByOption(db::Store& store, Date date, std::string_view op
 
 std::string startPeriodByKind(db::Store& store, const db::Record& row, const db::Record& fasys,
                               std::string_view kind, bool dateRangeMapping) {
-  std::string_view dateField, optionField;
+  db::FieldName dateField = "PURCHASE_DATE", optionField = "DEF_DEPR_PERIOD_OPT";
   if (kind == "STD") {
-    dateField = "PURCHASE_DATE";
-    optionField = "DEF_DEPR_PERIOD_OPT";
   } else if (kind == "REV") {
     dateField = "STD_REVALUE_DATE";
     optionField = "DEF_REV_PERIOD_OPT";
@@ -354,7 +352,7 @@ std::vector<PeriodRow> FinancialPeriodSetup::periods(int y) const {
 FinancialYear FinancialPeriodSetup::newYear(int workingYear) const {
   db::Read r;
   r.table = kHeader;
-  r.filter(db::eq("PAY_GROUP", kGroup)).order("YEAR DESC");
+  r.filter(db::eq("PAY_GROUP", kGroup)).orderDescending("YEAR");
   const auto last = store_.first(r);
   const int y = last ? static_cast<int>(last->integer("YEAR")) + 1 : workingYear;
   const Date start = Date::fromYmd(y, 1, 1);

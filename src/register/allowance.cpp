@@ -50,8 +50,8 @@ db::Record newAllowanceRow(db::Store& store, const AssetKey& key, std::string_vi
   row.set("ASSET_NO", key.assetNo);
   row.set("DISPOSE_DATE", key.disposeDate);
   row.set("PERIOD", std::string(year));
-  for (const char* f : {"CA_INITIAL_AMT", "CA_ACC_ALLOWANCE", "CA_ANNUAL_ALW", "CA_TAX_WDV",
-                        "CA_TOTAL_CAPALLW", "CA_DEFER_TAX"})
+  for (const db::FieldName f : db::FieldNames{"CA_INITIAL_AMT", "CA_ACC_ALLOWANCE", "CA_ANNUAL_ALW",
+                                              "CA_TAX_WDV", "CA_TOTAL_CAPALLW", "CA_DEFER_TAX"})
     row.set(f, Money());
   return row;
 }

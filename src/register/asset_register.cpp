@@ -26,7 +26,7 @@ namespace {
 constexpr std::string_view kAssetOrder =
     " ORDER by ASSET.ASSET_NO,ASSET.DISPOSE_DATE,ASSET.DISPOSE_PERIOD";
 
-std::string trimmedField(const db::Record& r, std::string_view field) {
+std::string trimmedField(const db::Record& r, db::FieldName field) {
   return text::trim(r.str(field));
 }
 
@@ -598,8 +598,10 @@ void AssetRegister::recordNetBookSwitch(SaveState& s, const ScheduleRows& rows) 
   db::Record& a = s.a;
   const PostState& st = s.st;
   if (s.method != "SLN") {
-    for (const char* f : {"SLN_BY", "SLN_PERIOD", "SLN_METHOD"}) a.set(f, std::string());
-    for (const char* f : {"SLN_PURCHASE", "SLN_INSTALL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
+    for (const db::FieldName f : db::FieldNames{"SLN_BY", "SLN_PERIOD", "SLN_METHOD"})
+      a.set(f, std::string());
+    for (const db::FieldName f :
+         db::FieldNames{"SLN_PURCHASE", "SLN_INSTALL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
       a.set(f, Money());
   } else if (st.before && trimmedField(*st.before, "STD_METHOD") != "SLN") {
     // The switch is recorded when it happens. An asset already on the net book keeps the

@@ -254,7 +254,7 @@ class AssetRegister {
   std::optional<Money> exchangeRate(std::string_view currency) const;
   // The start period of a date by the company's option (DEF_DEPR_PERIOD_OPT or
   // DEF_REV_PERIOD_OPT), on the calendar as it was when the register first needed it.
-  std::string startPeriod(Date date, std::string_view optionField) const;
+  std::string startPeriod(Date date, db::FieldName optionField) const;
   bool accAdjDepColumn() const;
 
   app::Session& session_;

@@ -41,7 +41,7 @@ const std::map<std::string, std::vector<std::string_view>, std::less<>>& choiceF
   return m;
 }
 
-std::string trimmedField(const db::Record& r, std::string_view field) {
+std::string trimmedField(const db::Record& r, db::FieldName field) {
   return text::trim(r.str(field));
 }
 
@@ -86,34 +86,36 @@ std::pair<double, std::string_view> factorLimit(std::string_view method) {
 std::optional<std::string> AssetRegister::limitRefusal(const db::Record& a, std::string_view field,
                                                        bool whole) {
   const std::string name(field);
+  // The field comes from the caller: a field keyed, or one of the checks below.
+  const auto f = db::FieldName::runtime(name);
   const std::string method = trimmedField(a, "STD_METHOD");
   if (name == "START_DEPR") {
-    if (!validPeriod(text::trim(a.str(name)))) return std::string(texts::kInvalidStartPeriod);
+    if (!validPeriod(text::trim(a.str(f)))) return std::string(texts::kInvalidStartPeriod);
     return std::nullopt;
   }
   for (const auto& [dateField, required] : assetDates()) {
     if (name != dateField) continue;
     // The zero date is how an empty date is stored.
-    const bool empty = a.isNull(name) || a.date(name) == Date::zero();
+    const bool empty = a.isNull(f) || a.date(f) == Date::zero();
     if (empty && !required) return std::nullopt;
-    const int year = empty ? 0 : a.date(name).year();
+    const int year = empty ? 0 : a.date(f).year();
     if (year < limits::kFirstDateYear || year > limits::kLastDateYear)
       return name + " must be a date from " + std::to_string(limits::kFirstDateYear) +
              "-01-01 to " + std::to_string(limits::kLastDateYear) + "-12-31.";
     return std::nullopt;
   }
   if (name == "QUANTITY") {
-    const double q = a.dbl(name);
+    const double q = a.dbl(f);
     if (!(q > 0 && q <= limits::kMaxQuantity))
       return name + " must be more than 0 and at most " + number(limits::kMaxQuantity) + ".";
     return std::nullopt;
   }
   if (name == "PURCHASE_COST" || name == "INSTALL_COST") {
-    if (a.money(name) < Money()) return name + " cannot be negative.";
+    if (a.money(f) < Money()) return name + " cannot be negative.";
     return std::nullopt;
   }
   if (name == "RESIDUAL") {
-    const Money residual = a.money(name);
+    const Money residual = a.money(f);
     if (residual < Money()) return name + " cannot be negative.";
     // A non-capitalised asset is not depreciated towards its residual.
     if (!whole || method == "NC") return std::nullopt;
@@ -124,13 +126,13 @@ std::optional<std::string> AssetRegister::limitRefusal(const db::Record& a, std:
     return std::nullopt;
   }
   if (name == "DEP_FACTOR") {
-    const double f = a.dbl(name);
+    const double factor = a.dbl(f);
     // Non-capitalised assets keep no factor: the save sets it to 0.
     if (whole && method == "NC") return std::nullopt;
     // As it is keyed the method may still change: only what no method allows is refused
     // then, though in the words of the method the asset has.
     const auto [limit, unit] = factorLimit(method);
-    if (f >= 0 && f <= (whole ? limit : limits::kMaxMonths)) return std::nullopt;
+    if (factor >= 0 && factor <= (whole ? limit : limits::kMaxMonths)) return std::nullopt;
     std::string text = name + " must be from 0 to " + number(limit) + std::string(unit);
     if (!method.empty()) text += " for " + method;
     return text + ".";
@@ -140,11 +142,11 @@ std::optional<std::string> AssetRegister::limitRefusal(const db::Record& a, std:
 
 void AssetRegister::checkLimits(const AssetEdit& edit) const {
   const db::Record& a = edit.row;
-  auto changed = [&](std::string_view f) {
+  auto changed = [&](db::FieldName f) {
     return edit.inserting || !edit.stored || !(edit.stored->get(f) == a.get(f));
   };
   // Each field with the fields its limit is measured against.
-  static const std::vector<std::vector<std::string_view>> checks{
+  static const std::vector<std::vector<db::FieldName>> checks{
       {"PURCHASE_DATE"},
       {"START_DEPR"},
       {"PO_DATE"},
@@ -272,11 +274,11 @@ void AssetRegister::applyField(AssetEdit& edit, const std::string& field, const 
     // What the field can hold by itself is refused as it is keyed; what it is measured
     // against other fields waits for the save, when they are all keyed.
     db::Record probe = a;
-    probe.set(field, taken);
+    probe.set(db::FieldName::runtime(field), taken);
     if (auto refusal = limitRefusal(probe, field, false)) throw BusinessError(*refusal);
   }
   checkCodedField(field, v);
-  a.set(field, taken);
+  a.set(db::FieldName::runtime(field), taken);
 
   // What the value sets off.
   if (field == "GROUP_CODE") {
@@ -342,7 +344,8 @@ void AssetRegister::applyGroup(AssetEdit& edit, const std::string& group) {
     row = store().seek("GRPCODE", "PRIMARY", {db::Value(group)});
   }
   if (row && prompter_.confirm(texts::kUpdateGroupQuestion, MessageKind::Information)) {
-    for (const char* f : {"GROUP_CODE", "CATEGORY", "LOCATION", "DEPT", "COST_CTR", "GL_ACCT"})
+    for (const db::FieldName f :
+         db::FieldNames{"GROUP_CODE", "CATEGORY", "LOCATION", "DEPT", "COST_CTR", "GL_ACCT"})
       a.set(f, row->str(f));
     if (auto catdef = store().first(
             db::Read{"CATDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}})) {
@@ -423,7 +426,7 @@ std::optional<Money> AssetRegister::exchangeRate(std::string_view currency) cons
   return row->money("AMOUNT");
 }
 
-std::string AssetRegister::startPeriod(Date date, std::string_view optionField) const {
+std::string AssetRegister::startPeriod(Date date, db::FieldName optionField) const {
   // A register serves one company for as long as it is open; its calendar is read once.
   if (!calendar_) calendar_ = periods::Calendar::load(store());
   return calendar_->startPeriodByOption(date, session_.fasys().str(optionField),

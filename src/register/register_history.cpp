@@ -13,8 +13,9 @@ namespace {
 // The stored version of a history row, found by its primary key.
 std::optional<db::Record> storedRow(db::Store& store, const db::Record& row,
                                     const std::vector<std::string>& key) {
-  db::Read read{row.table().name};
-  for (const std::string& f : key) read.filter(db::eq(f, row.get(f)));
+  db::Read read{db::TableName::runtime(row.table().name)};
+  for (const std::string& f : key)
+    read.filter(db::eq(db::FieldName::runtime(f), row.get(db::FieldName::runtime(f))));
   return store.first(read);
 }
 
@@ -49,10 +50,12 @@ db::Record AssetRegister::newMovement(const AssetKey& key) const {
 void AssetRegister::saveMovement(db::Record& row) {
   requireRowWritable();
   // The destination is picked from the code lists.
-  for (auto [field, category] : {std::pair{"LOC_CODE", "LOC"},
-                                 {"COUNTRY_CODE", "NAT"},
-                                 {"DEPT_CODE", "DEP"},
-                                 {"COST_CENTRE_CODE", "COS"}}) {
+  struct Coded {
+    db::FieldName field;
+    const char* category;
+  };
+  for (auto [field, category] : {Coded{"LOC_CODE", "LOC"}, Coded{"COUNTRY_CODE", "NAT"},
+                                 Coded{"DEPT_CODE", "DEP"}, Coded{"COST_CENTRE_CODE", "COS"}}) {
     const std::string code = text::trim(row.str(field));
     if (!code.empty() && !setup::codeExists(store(), category, code))
       throw BusinessError(std::string(setup::kInvalidCode));
@@ -103,7 +106,8 @@ db::Record AssetRegister::newMaintenance(const AssetKey& key) const {
   db::Record row = store().newRecord("MAINTAIN");
   row.set("ASSET_CODE", key.assetNo);
   row.set("DISPOSE_DATE", key.disposeDate);
-  for (const char* f : {"REPAIR_COST", "DOWNTIME_COST", "DOWNTIME"}) row.set(f, Money());
+  for (const db::FieldName f : db::FieldNames{"REPAIR_COST", "DOWNTIME_COST", "DOWNTIME"})
+    row.set(f, Money());
   row.set("HOURS", 0.0);
   return row;
 }

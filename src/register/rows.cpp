@@ -10,11 +10,15 @@ AssetKey AssetKey::of(const db::Record& asset) {
   return {asset.str("ASSET_NO"), asset.date("DISPOSE_DATE"), asset.str("DISPOSE_PERIOD")};
 }
 
-std::vector<db::Condition> keyOf(const AssetKey& key, std::string_view codeField,
-                                 std::string_view dateField, std::string_view periodField) {
-  std::vector<db::Condition> where{db::eq(std::string(codeField), key.assetNo),
-                                   db::eq(std::string(dateField), key.disposeDate)};
-  if (!periodField.empty()) where.push_back(db::eq(std::string(periodField), key.disposePeriod));
+std::vector<db::Condition> keyOf(const AssetKey& key, db::FieldName codeField,
+                                 db::FieldName dateField) {
+  return {db::eq(codeField, key.assetNo), db::eq(dateField, key.disposeDate)};
+}
+
+std::vector<db::Condition> keyOf(const AssetKey& key, db::FieldName codeField,
+                                 db::FieldName dateField, db::FieldName periodField) {
+  auto where = keyOf(key, codeField, dateField);
+  where.push_back(db::eq(periodField, key.disposePeriod));
   return where;
 }
 

@@ -4,7 +4,6 @@
 // the asset, the conversions between stored records and the engine's plain rows, and a
 // single read of each child table.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +31,10 @@ struct AssetKey {
 // Conditions that pick one asset record's rows of a child table: its code field (ASSET_CODE,
 // ASSET_NO or ASSETS_CODE), the disposal date and, where the table keeps it, the disposal
 // period.
-std::vector<db::Condition> keyOf(const AssetKey& key, std::string_view codeField,
-                                 std::string_view dateField = "DISPOSE_DATE",
-                                 std::string_view periodField = {});
+std::vector<db::Condition> keyOf(const AssetKey& key, db::FieldName codeField,
+                                 db::FieldName dateField = "DISPOSE_DATE");
+std::vector<db::Condition> keyOf(const AssetKey& key, db::FieldName codeField,
+                                 db::FieldName dateField, db::FieldName periodField);
 
 // The DEPR, FAACCDEP and REVTRANS rows of one asset record, read once each and kept in
 // step with what is written, so that a rebuild of several years and the valuation after

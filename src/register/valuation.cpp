@@ -74,7 +74,7 @@ void storeSnapshot(db::Record& asset, const Valuation& v, bool recalculated) {
 
 void convertCurrency(db::Record& asset, const Valuation& v) {
   const double rate = asset.money("EXCHANGE_RATE").toDouble();
-  auto alt = [&](std::string_view field, Money amount) { asset.set(field, amount * rate); };
+  auto alt = [&](db::FieldName field, Money amount) { asset.set(field, amount * rate); };
   alt("ALT_PURCHASE_AMT", asset.money("PURCHASE_COST"));
   alt("ALT_INSTALL_COST", asset.money("INSTALL_COST"));
   alt("ALT_SUM_INSURED", asset.money("STD_SUM_INSURED"));

@@ -267,7 +267,7 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
       try {
         const db::Value v = setup::fieldValue(*targets[i], values[i]);
         if (disposes(targets[i]->name, v)) return refuse(i, std::string(texts::kImportDisposal));
-        edit.row.set(targets[i]->name, v);
+        edit.row.set(db::FieldName::runtime(targets[i]->name), v);
       } catch (const std::exception& e) {
         return refuse(i, e.what());
       }
@@ -283,7 +283,8 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
     for (size_t i = 0; i < targets.size(); ++i) {
       if (!targets[i]) continue;
       try {
-        assets.checkCodedField(targets[i]->name, text::trim(edit.row.str(targets[i]->name)));
+        assets.checkCodedField(targets[i]->name,
+                               text::trim(edit.row.str(db::FieldName::runtime(targets[i]->name))));
       } catch (const std::exception& e) {
         return refuse(i, e.what());
       }

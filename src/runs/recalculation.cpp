@@ -114,9 +114,10 @@ void copyCostCentres(db::Store& store, const reg::AssetKey& key, const std::stri
 
 // A method other than the net-book one keeps no trace of a switch to it.
 void clearNetBook(db::Record& asset) {
-  for (const char* f : {"SLN_METHOD", "SLN_PERIOD", "SLN_BY"}) asset.set(f, std::string());
-  for (const char* f :
-       {"SLN_PURCHASE", "SLN_INSTALL", "SLN_RESIDUAL", "SLN_DEPFACTOR", "SLN_NETBOOK"})
+  for (const db::FieldName f : db::FieldNames{"SLN_METHOD", "SLN_PERIOD", "SLN_BY"})
+    asset.set(f, std::string());
+  for (const db::FieldName f : db::FieldNames{"SLN_PURCHASE", "SLN_INSTALL", "SLN_RESIDUAL",
+                                              "SLN_DEPFACTOR", "SLN_NETBOOK"})
     asset.set(f, Money());
 }
 

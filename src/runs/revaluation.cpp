@@ -197,7 +197,7 @@ void RevaluationTransactions::apply(db::Record& row, const setup::Changes& chang
     const bool isSub = text::iequals(def->name, "ASSET_NO_SUB");
     if (!isKeyed && !(isSub && adding))
       throw BusinessError(def->name + " of a transaction is not keyed in");
-    row.set(def->name, setup::fieldValue(*def, value));
+    row.set(db::FieldName::runtime(def->name), setup::fieldValue(*def, value));
   }
 }
 
@@ -231,9 +231,11 @@ db::Record RevaluationTransactions::add(const reg::AssetKey& key, const setup::C
   db::Record row = store.newRecord("REVTRANS");
   row.set("ASSET_NO", key.assetNo);
   row.set("DISPOSE_DATE", key.disposeDate);
-  for (const char* f : {"ASSET_NO_SUB", "YEAR", "PERIOD", "REMARKS", "end_period"})
+  for (const db::FieldName f :
+       db::FieldNames{"ASSET_NO_SUB", "YEAR", "PERIOD", "REMARKS", "end_period"})
     row.set(f, std::string());
-  for (const char* f : {"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"}) row.set(f, Money());
+  for (const db::FieldName f : db::FieldNames{"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"})
+    row.set(f, Money());
   row.set("NUMMTH", 0);
   apply(row, changes, true);
   if (text::trim(row.str("ASSET_NO_SUB")).empty()) row.set("ASSET_NO_SUB", nextSub(key));

@@ -24,7 +24,7 @@ std::string fitTo(const db::Record& row, std::string_view field, std::string_vie
   return s;
 }
 
-void setText(db::Record& row, std::string_view field, std::string_view value) {
+void setText(db::Record& row, db::FieldName field, std::string_view value) {
   row.set(field, fitTo(row, field, value));
 }
 

@@ -14,7 +14,8 @@ bool checkRight(db::Store& store, std::string_view userId, std::string_view menu
   const auto row = store.seek("PASSTBL", "PASSTBL1",
                               {db::Value(std::string(userId)), db::Value(std::string(menu))});
   if (!row) return true;
-  const std::string flag = text::trim(row->str(mode == kWrite ? "WRITE_MODE" : "DELETE_MODE"));
+  const std::string flag = text::trim(
+      row->str(mode == kWrite ? db::FieldName("WRITE_MODE") : db::FieldName("DELETE_MODE")));
   if (flag.empty() || flag == "Y") return true;
   if (raise)
     throw BusinessError(std::string(caption) +

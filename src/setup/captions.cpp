@@ -10,16 +10,16 @@ namespace {
 // A caption can never be longer than the column that keeps it.
 constexpr int kCaptionColumnWidth = 40;
 
-const char* const kNumberFields[] = {"No1", "No2", "No3"};
-const char* const kDescriptionFields[] = {"Description1", "Description2", "Description3"};
+constexpr db::FieldName kNumberFields[] = {"No1", "No2", "No3"};
+constexpr db::FieldName kDescriptionFields[] = {"Description1", "Description2", "Description3"};
 
 // The first row of a picker (HEADER or QHEADER) that lists the entry gets the caption in
 // each column that lists it.
 void renameInPicker(db::Store& store, std::string_view table, std::int64_t entry,
                     std::string_view caption) {
   std::optional<db::Record> hit;
-  store.each(db::Read{std::string(table)}, [&](const db::Record& r) {
-    for (const char* f : kNumberFields)
+  store.each(db::Read{db::TableName::runtime(table)}, [&](const db::Record& r) {
+    for (const db::FieldName f : kNumberFields)
       if (!r.isNull(f) && r.integer(f) == entry) {
         hit = r;
         return false;
@@ -166,7 +166,7 @@ db::Record FieldCaptions::addField(std::string_view form, const Changes& changes
   for (const auto& [name, value] : changes) {
     const db::FieldDef* f = row.table().field(name);
     if (!f) throw UsageError("MOD_FLD has no field " + name);
-    row.set(f->name, fieldValue(*f, value));
+    row.set(db::FieldName::runtime(f->name), fieldValue(*f, value));
   }
   if (!isCaptionScreen(row.str("FORM")) || row.str("COMPONENT_NAME").empty())
     throw BusinessError(std::string(kInvalidCode));
@@ -181,9 +181,10 @@ db::Record FieldCaptions::editField(std::string_view form, std::string_view comp
   for (const auto& [name, value] : changes) {
     const db::FieldDef* f = row.table().field(name);
     if (!f) throw UsageError("MOD_FLD has no field " + name);
-    if (!text::iequals(f->name, "CUR_FIELDNAME") && !(row.get(f->name) == fieldValue(*f, value)))
+    if (!text::iequals(f->name, "CUR_FIELDNAME") &&
+        !(row.get(db::FieldName::runtime(f->name)) == fieldValue(*f, value)))
       requireStructureEditable();
-    row.set(f->name, fieldValue(*f, value));
+    row.set(db::FieldName::runtime(f->name), fieldValue(*f, value));
   }
   if (!isCaptionScreen(row.str("FORM")) || row.str("COMPONENT_NAME").empty())
     throw BusinessError(std::string(kInvalidCode));

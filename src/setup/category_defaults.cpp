@@ -6,7 +6,7 @@ namespace asset8::setup {
 
 namespace {
 
-KeyedTable::Definition defaultsDefinition(std::string_view table, Right write, Right remove) {
+KeyedTable::Definition defaultsDefinition(db::TableName table, Right write, Right remove) {
   KeyedTable::Definition d;
   d.table = table;
   d.keyField = "CATEGORY_CODE";

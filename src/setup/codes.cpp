@@ -42,7 +42,7 @@ KeyedTable::Definition groupDefinition(GroupCodes::Screen screen) {
   return d;
 }
 
-bool isReserved(const db::Record& row, std::string_view keyField) {
+bool isReserved(const db::Record& row, db::FieldName keyField) {
   return row.str(keyField) == kReservedCode;
 }
 
@@ -134,7 +134,8 @@ std::optional<db::Record> CodeList::search(SortBy by, std::string_view typed) co
   std::string wanted = text::upper(typed.substr(0, 8));
   const std::string column = columnOf(by);
   for (auto& row : sorted(by))
-    if (text::upper(row.str(column)).starts_with(wanted)) return std::move(row);
+    if (text::upper(row.str(db::FieldName::runtime(column))).starts_with(wanted))
+      return std::move(row);
   return std::nullopt;
 }
 
@@ -213,7 +214,7 @@ void GroupCodes::validate(db::Record& row, bool) const {
   // The classification a group gives its assets must name codes that exist; an empty
   // field gives nothing.
   db::Store& s = store();
-  auto check = [&](std::string_view field, auto&& exists) {
+  auto check = [&](db::FieldName field, auto&& exists) {
     const std::string v = row.str(field);
     if (!v.empty() && !exists(v)) throw BusinessError(std::string(kInvalidCode));
   };

@@ -217,13 +217,13 @@ void KeyedTable::requireWritable() const {
 }
 
 std::vector<db::Record> KeyedTable::list() const {
-  return store().read(db::Read{std::string(def_.table), scope(), def_.order, {}});
+  return store().read(db::Read{def_.table, scope(), def_.order, {}});
 }
 
 std::optional<db::Record> KeyedTable::find(std::string_view key) const {
   auto where = scope();
-  where.push_back(db::eq(std::string(def_.keyField), std::string(key)));
-  return store().first(db::Read{std::string(def_.table), std::move(where), def_.order, 1});
+  where.push_back(db::eq(def_.keyField, std::string(key)));
+  return store().first(db::Read{def_.table, std::move(where), def_.order, 1});
 }
 
 db::Record KeyedTable::locate(std::string_view key) const {
@@ -237,7 +237,7 @@ void KeyedTable::apply(db::Record& row, const Changes& changes, bool inserting) 
   for (const auto& [name, value] : changes) {
     const db::FieldDef* f = row.table().field(name);
     if (!f) throw UsageError(std::string(def_.table) + " has no field " + name);
-    row.set(f->name, fieldValue(*f, value));
+    row.set(db::FieldName::runtime(f->name), fieldValue(*f, value));
   }
   // The key is typed only while a row is new; an edit keeps the row's key.
   if (!inserting && row.str(def_.keyField) != keyBefore)

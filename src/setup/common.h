@@ -82,8 +82,8 @@ struct Right {
 class KeyedTable {
  public:
   struct Definition {
-    std::string_view table;
-    std::string_view keyField;
+    db::TableName table;
+    db::FieldName keyField;
     std::vector<std::string> order;
     ViewOnlyRule viewOnly = ViewOnlyRule::UnlessN;
     // The right the screen opens with (read-only when refused) and the right checked,

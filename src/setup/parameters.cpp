@@ -102,11 +102,12 @@ void CompanyParameters::validate(const db::Record& before, const db::Record& row
   db::Store& store = session_.store();
   for (const auto& change : changes) {
     const std::string field = row.table().field(change.first)->name;
-    const std::string v = row.str(field);
+    const std::string v = row.str(db::FieldName::runtime(field));
     // The screen posts every box; a value that was already stored is not the user's
     // doing and must not stop the save (a company made before its currency was a code
     // still saves its profile unchanged).
-    if (before.get(field) == row.get(field)) continue;
+    if (before.get(db::FieldName::runtime(field)) == row.get(db::FieldName::runtime(field)))
+      continue;
     if (field == "DATE_FORMAT") {
       requireChoice(field, v, {"DD/MM/YYYY", "MM/DD/YYYY"});
     } else if (field == "DEFAULT_DEPR") {
@@ -145,7 +146,7 @@ db::Record CompanyParameters::save(const Changes& changes) {
     const db::FieldDef* f = r.table().field(name);
     if (!pf || !f) throw UsageError("FASYS has no field " + name);
     if (!pf->editable) throw BusinessError(std::string(pf->field) + " cannot be changed here");
-    r.set(f->name, fieldValue(*f, value));
+    r.set(db::FieldName::runtime(f->name), fieldValue(*f, value));
   }
   validate(before, r, changes);
   db::Store& store = session_.store();

@@ -18,7 +18,7 @@ inline constexpr Right kParameterWriteRight{"TTCompanyProfile", "FASYS"};
 
 // One field of the parameters as the screen shows it.
 struct ParameterField {
-  std::string_view field;
+  db::FieldName field;
   std::string_view caption;  // empty for fields the screen does not label
   bool editable = true;
 };

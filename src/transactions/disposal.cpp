@@ -182,8 +182,8 @@ db::Record Disposal::blankDisposal(const reg::AssetKey& key) const {
   d.set("ASSET_CODE", key.assetNo);
   d.set("DISPOSE_DATE", key.disposeDate);
   d.set("DISPOSE_PERIOD", key.disposePeriod);
-  for (const char* f :
-       {"STD_DISPOSAL_AMT", "ALT_DISPOSAL_AMT", "PROFIT_LOSS", "BAL_CHARGE_ALLOW", "SALES_PROCEED"})
+  for (const db::FieldName f : db::FieldNames{"STD_DISPOSAL_AMT", "ALT_DISPOSAL_AMT", "PROFIT_LOSS",
+                                              "BAL_CHARGE_ALLOW", "SALES_PROCEED"})
     d.set(f, Money());
   d.set("PURCHASER", std::string());
   d.set("REMARKS", std::string());
@@ -512,8 +512,9 @@ void Disposal::writeEdit() {
                            {e.disposal.get("ASSET_CODE"), e.disposal.get("DISPOSE_DATE"),
                             e.disposal.get("DISPOSE_PERIOD")});
   if (stored) {
-    for (const char* f : {"STD_DISPOSAL_AMT", "ALT_DISPOSAL_AMT", "PROFIT_LOSS", "BAL_CHARGE_ALLOW",
-                          "SALES_PROCEED", "PURCHASER", "REMARKS"})
+    for (const db::FieldName f :
+         db::FieldNames{"STD_DISPOSAL_AMT", "ALT_DISPOSAL_AMT", "PROFIT_LOSS", "BAL_CHARGE_ALLOW",
+                        "SALES_PROCEED", "PURCHASER", "REMARKS"})
       stored->set(f, e.disposal.get(f));
     store.update(*stored);
     security::logUpdate(session_, security::op::kUpdateDispose, no, *stored, e.snapshot);
@@ -677,7 +678,7 @@ void splitTransactions(const DisposalWrite& w) {
       continue;
     }
     db::Record copy = r;
-    for (const char* f : {"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"}) {
+    for (const db::FieldName f : db::FieldNames{"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"}) {
       const Money share = unitShare(r.money(f), w.q, w.Q);
       copy.set(f, share);
       r.set(f, r.money(f) - share);

@@ -27,7 +27,7 @@ void put(db::Store& store, std::string_view table, std::string_view tag,
     store.update(*row);
     return;
   }
-  db::Record row = store.newRecord(table);
+  db::Record row = store.newRecord(db::TableName::runtime(table));
   fill(row);
   store.insert(row);
 }

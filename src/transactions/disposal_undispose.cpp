@@ -19,7 +19,7 @@ namespace asset8::transactions {
 
 namespace {
 
-void add(db::Record& to, const db::Record& from, std::string_view field) {
+void add(db::Record& to, const db::Record& from, db::FieldName field) {
   if (!to.has(field)) return;
   to.set(field, to.money(field) + from.money(field));
 }
@@ -31,7 +31,7 @@ void merge(db::Store& store, std::string_view table, std::string_view tag,
            const std::function<std::vector<db::Value>(const db::Record&)>& liveKeyOf,
            const std::function<void(db::Record& live, const db::Record& gone)>& into,
            const std::function<void(db::Record& gone)>& rekey) {
-  for (db::Record& gone : store.read(db::Read{std::string(table), disposed})) {
+  for (db::Record& gone : store.read(db::Read{db::TableName::runtime(table), disposed})) {
     if (auto live = store.seek(table, tag, liveKeyOf(gone))) {
       into(*live, gone);
       store.update(*live);
@@ -86,7 +86,8 @@ void mergeCharges(const Undisposal& u, Treatment treatment, const std::string& p
       },
       [&](db::Record& to, const db::Record& from) {
         if (partial) {
-          for (const char* f : {"AMOUNT", "AMT_CCA", "AMT_ADJUST", "ADJUSTED_AMOUNT"})
+          for (const db::FieldName f :
+               db::FieldNames{"AMOUNT", "AMT_CCA", "AMT_ADJUST", "ADJUSTED_AMOUNT"})
             add(to, from, f);
           if (to.has("IS_ADJUSTED"))
             to.set("IS_ADJUSTED", to.logical("IS_ADJUSTED") || from.logical("IS_ADJUSTED"));
@@ -97,7 +98,7 @@ void mergeCharges(const Undisposal& u, Treatment treatment, const std::string& p
           to.set("AMT_CCA", from.get("AMT_CCA"));
         }
         to.set("AMT_ADJUST", from.get("AMT_ADJUST"));
-        for (const char* f : {"IS_ADJUSTED", "ADJUSTED_AMOUNT"})
+        for (const db::FieldName f : db::FieldNames{"IS_ADJUSTED", "ADJUSTED_AMOUNT"})
           if (to.has(f)) to.set(f, from.get(f));
       },
       [&](db::Record& r) {
@@ -117,7 +118,8 @@ void mergeTransactions(const Undisposal& u) {
           return std::vector<db::Value>{db::Value(no), db::Value(zero), r.get("ASSET_NO_SUB")};
         },
         [](db::Record& to, const db::Record& from) {
-          for (const char* f : {"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"}) add(to, from, f);
+          for (const db::FieldName f : db::FieldNames{"ACC_AMOUNT", "REV_AMOUNT", "MTH_AMOUNT"})
+            add(to, from, f);
         },
         [&](db::Record& r) { r.set("DISPOSE_DATE", zero); });
 }

@@ -38,7 +38,7 @@ bool copyCompanyParameters(db::Store& store, std::string_view newYear, Progress&
     if (std::none_of(columns.begin(), columns.end(),
                      [&](const std::string& c) { return text::iequals(c, f.name); }))
       continue;
-    row.set(f.name, source->get(f.name));
+    row.set(db::FieldName::runtime(f.name), source->get(db::FieldName::runtime(f.name)));
   }
   if (found)
     store.update(row);

@@ -83,7 +83,7 @@ TEST_P(CatalogueTest, CreatesACompanyWithDefaultsAndItsCalendar) {
                                       db::SqliteStore::Mode::ReadOnly);
   auto rowsOf = [](db::Store& store, const std::string& table) {
     std::vector<std::vector<std::string>> rows;
-    store.each(db::Read{table}, [&](const db::Record& r) {
+    store.each(db::Read{db::TableName::runtime(table)}, [&](const db::Record& r) {
       std::vector<std::string> cells;
       for (const auto& v : r.values()) cells.push_back(v.display());
       rows.push_back(std::move(cells));

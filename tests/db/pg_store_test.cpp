@@ -115,8 +115,8 @@ TEST_F(PgStoreTest, SeedRowsLoadAsOnTheEmbeddedStore) {
     if (entry.path().extension() != ".csv") continue;
     ++tables;
     const std::string table = entry.path().stem().string();
-    const auto a = onServer->read(Read{table});
-    const auto b = local->read(Read{table});
+    const auto a = onServer->read(Read{TableName::runtime(table)});
+    const auto b = local->read(Read{TableName::runtime(table)});
     ASSERT_EQ(a.size(), b.size()) << table;
     EXPECT_GT(a.size(), 0u) << table;
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].values(), b[i].values()) << table << i;

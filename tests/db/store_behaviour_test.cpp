@@ -114,6 +114,15 @@ class StoreBehaviour : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<Store> store;
 };
 
+// The tables of these tests are made here, not in the company schema, so their names are
+// taken as run-time names.
+FieldName operator""_field(const char* name, size_t size) {
+  return FieldName::runtime({name, size});
+}
+TableName operator""_table(const char* name, size_t size) {
+  return TableName::runtime({name, size});
+}
+
 // Every field type comes back as it was written, whether the row was written alone
 // or inside a transaction (where the server store sends rows in batches).
 TEST_P(StoreBehaviour, EveryFieldTypeRoundTrips) {
@@ -122,20 +131,20 @@ TEST_P(StoreBehaviour, EveryFieldTypeRoundTrips) {
   for (bool inTransaction : {false, true}) {
     SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
     store->emptyTable("KINDS");
-    Record full = store->newRecord("KINDS");
-    full.set("C", "abcdefgh");  // cut to the width of 5
-    full.set("M", memo);
-    full.set("D", Date::fromYmd(2024, 2, 29));
-    full.set("DT", "2024-02-29 13:45:00");
-    full.set("MO", Money::fromUnits(-std::numeric_limits<std::int64_t>::max() + 7));
-    full.set("DB", 0.1);
-    full.set("I", -2147483647);
-    full.set("S", 32767);
-    full.set("L", true);
-    full.set("B", bytes);
-    Record empty = store->newRecord("KINDS");
-    empty.set("C", "ab   ");
-    empty.set("D", Date::zero());
+    Record full = store->newRecord("KINDS"_table);
+    full.set("C"_field, "abcdefgh");  // cut to the width of 5
+    full.set("M"_field, memo);
+    full.set("D"_field, Date::fromYmd(2024, 2, 29));
+    full.set("DT"_field, "2024-02-29 13:45:00");
+    full.set("MO"_field, Money::fromUnits(-std::numeric_limits<std::int64_t>::max() + 7));
+    full.set("DB"_field, 0.1);
+    full.set("I"_field, -2147483647);
+    full.set("S"_field, 32767);
+    full.set("L"_field, true);
+    full.set("B"_field, bytes);
+    Record empty = store->newRecord("KINDS"_table);
+    empty.set("C"_field, "ab   ");
+    empty.set("D"_field, Date::zero());
     {
       std::unique_ptr<Transaction> tx;
       if (inTransaction) tx = std::make_unique<Transaction>(*store);
@@ -143,32 +152,34 @@ TEST_P(StoreBehaviour, EveryFieldTypeRoundTrips) {
       store->insert(empty);
       if (tx) tx->commit();
     }
-    EXPECT_EQ(full.str("C"), "abcde");  // the record shows what was stored
-    EXPECT_GT(full.integer("A"), 0);
-    EXPECT_GT(empty.integer("A"), full.integer("A"));
+    EXPECT_EQ(full.str("C"_field), "abcde");  // the record shows what was stored
+    EXPECT_GT(full.integer("A"_field), 0);
+    EXPECT_GT(empty.integer("A"_field), full.integer("A"_field));
     EXPECT_TRUE(full.stored());
 
-    const auto rows = store->read(Read{"KINDS"});
+    const auto rows = store->read(Read{"KINDS"_table});
     ASSERT_EQ(rows.size(), 2u);
     const Record& a = rows[0];
     EXPECT_EQ(a.rowId(), full.rowId());
-    EXPECT_EQ(a.str("C"), "abcde");
-    EXPECT_EQ(a.str("M"), memo);
-    EXPECT_EQ(a.get("D"), Value(Date::fromYmd(2024, 2, 29)));
-    EXPECT_EQ(a.str("DT"), "2024-02-29 13:45:00");
-    EXPECT_EQ(a.get("MO"), Value(Money::fromUnits(-std::numeric_limits<std::int64_t>::max() + 7)));
-    EXPECT_EQ(a.get("DB"), Value(0.1));
-    EXPECT_EQ(a.get("I"), Value(std::int64_t{-2147483647}));
-    EXPECT_EQ(a.get("S"), Value(std::int64_t{32767}));
-    EXPECT_EQ(a.get("A"), Value(full.integer("A")));
-    EXPECT_EQ(a.get("L"), Value(true));
-    EXPECT_EQ(a.get("B"), Value(bytes));
+    EXPECT_EQ(a.str("C"_field), "abcde");
+    EXPECT_EQ(a.str("M"_field), memo);
+    EXPECT_EQ(a.get("D"_field), Value(Date::fromYmd(2024, 2, 29)));
+    EXPECT_EQ(a.str("DT"_field), "2024-02-29 13:45:00");
+    EXPECT_EQ(a.get("MO"_field),
+              Value(Money::fromUnits(-std::numeric_limits<std::int64_t>::max() + 7)));
+    EXPECT_EQ(a.get("DB"_field), Value(0.1));
+    EXPECT_EQ(a.get("I"_field), Value(std::int64_t{-2147483647}));
+    EXPECT_EQ(a.get("S"_field), Value(std::int64_t{32767}));
+    EXPECT_EQ(a.get("A"_field), Value(full.integer("A"_field)));
+    EXPECT_EQ(a.get("L"_field), Value(true));
+    EXPECT_EQ(a.get("B"_field), Value(bytes));
 
     const Record& b = rows[1];
-    EXPECT_EQ(b.get("C"), Value("ab"));
-    EXPECT_EQ(b.get("M"), Value(""));
-    EXPECT_EQ(b.get("D"), Value(Date::zero()));
-    for (const char* f : {"DT", "MO", "DB", "I", "S", "L", "B"}) EXPECT_TRUE(b.isNull(f)) << f;
+    EXPECT_EQ(b.get("C"_field), Value("ab"));
+    EXPECT_EQ(b.get("M"_field), Value(""));
+    EXPECT_EQ(b.get("D"_field), Value(Date::zero()));
+    for (const char* f : {"DT", "MO", "DB", "I", "S", "L", "B"})
+      EXPECT_TRUE(b.isNull(FieldName::runtime(f))) << f;
   }
 }
 
@@ -522,14 +533,14 @@ TEST_P(StoreBehaviour, TablesTagsAndColumnsAsTheDatabaseHasThem) {
   EXPECT_EQ(store->columns("TRANSFER"), (std::vector<std::string>{"ASSETS_CODE", "LOCKED"}));
   store->execute("ALTER TABLE TRANSFER add column  NOTE char(3)");
   EXPECT_EQ(store->columns("TRANSFER").back(), "NOTE");
-  ASSERT_TRUE(store->newRecord("TRANSFER").has("NOTE"));
+  ASSERT_TRUE(store->newRecord("TRANSFER").has("NOTE"_field));
   Record t = store->newRecord("TRANSFER");
   t.set("ASSETS_CODE", "A1");
-  t.set("NOTE", "x");
+  t.set("NOTE"_field, "x");
   store->insert(t);
-  EXPECT_EQ(store->first(Read{"TRANSFER"})->str("NOTE"), "x");
+  EXPECT_EQ(store->first(Read{"TRANSFER"})->str("NOTE"_field), "x");
   auto again = backing->connect(behaviourSchema());
-  EXPECT_TRUE(again->newRecord("TRANSFER").has("NOTE"));
+  EXPECT_TRUE(again->newRecord("TRANSFER").has("NOTE"_field));
 
   TableDef work;
   work.name = "WKTEMP";
@@ -537,9 +548,9 @@ TEST_P(StoreBehaviour, TablesTagsAndColumnsAsTheDatabaseHasThem) {
   work.tags = {{"PRIMARY", {{"CODE", true}}, true}};
   work.index();
   store->createTable(work);
-  Record w = store->newRecord("WKTEMP");
+  Record w = store->newRecord("WKTEMP"_table);
   w.set("CODE", "abc");
-  w.set("AMT", Money::fromCents(5));
+  w.set("AMT"_field, Money::fromCents(5));
   store->insert(w);
   w.set("CODE", "ABC");
   EXPECT_THROW(store->insert(w), KeyViolation);  // a unique UPPER tag
@@ -557,26 +568,26 @@ TEST_P(StoreBehaviour, AWorkTableMadeAgainInATransactionKeepsTakingRows) {
   {
     Transaction tx(*store);
     for (const char* code : {"a", "b", "c", "d"}) {
-      Record r = store->newRecord("WKTEMP");
+      Record r = store->newRecord("WKTEMP"_table);
       r.set("CODE", code);
       store->insert(r);
     }
     store->dropTable("WKTEMP");
     store->createTable(work);
     for (const char* code : {"d", "e"}) {
-      Record r = store->newRecord("WKTEMP");
+      Record r = store->newRecord("WKTEMP"_table);
       r.set("CODE", code);
       store->insert(r);
     }
     tx.commit();
   }
   for (const char* code : {"f", "g", "h", "i", "j", "k"}) {
-    Record r = store->newRecord("WKTEMP");
+    Record r = store->newRecord("WKTEMP"_table);
     r.set("CODE", code);
     ASSERT_NO_THROW(store->insert(r)) << code;
   }
   std::vector<std::string> codes;
-  for (const auto& r : store->read(Read{"WKTEMP"})) codes.push_back(r.str("CODE"));
+  for (const auto& r : store->read(Read{"WKTEMP"_table})) codes.push_back(r.str("CODE"));
   EXPECT_EQ(codes, (std::vector<std::string>{"d", "e", "f", "g", "h", "i", "j", "k"}));
 }
 

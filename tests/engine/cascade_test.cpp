@@ -16,9 +16,9 @@ using db::Value;
 
 // The child tables and the fields that name their asset record.
 struct Child {
-  const char* table;
-  const char* code;
-  const char* date;
+  db::TableName table;
+  db::FieldName code;
+  db::FieldName date;
 };
 constexpr Child kChildren[] = {
     {"FAACCDEP", "ASSET_CODE", "DISPOSE_DATE"}, {"CAP_ALLW", "ASSET_NO", "DISPOSE_DATE"},
@@ -43,9 +43,9 @@ class Cascade : public ::testing::Test {
     addAsset("A2", Date::zero(), "");
   }
 
-  void insert(const char* table, std::map<std::string, Value> fields) {
+  void insert(db::TableName table, std::map<std::string, Value> fields) {
     db::Record r = store->newRecord(table);
-    for (auto& [name, value] : fields) r.set(name, std::move(value));
+    for (auto& [name, value] : fields) r.set(db::FieldName::runtime(name), std::move(value));
     store->insert(r);
   }
 
@@ -92,14 +92,14 @@ class Cascade : public ::testing::Test {
   std::map<std::string, std::int64_t> rowsOf(const std::string& no, Date date) {
     std::map<std::string, std::int64_t> out;
     for (const Child& c : kChildren)
-      out[c.table] =
+      out[std::string(c.table)] =
           store->count(c.table, {db::eq(c.code, Value(no)), db::eq(c.date, Value(date))});
     return out;
   }
 
   static std::map<std::string, std::int64_t> each(std::int64_t n) {
     std::map<std::string, std::int64_t> out;
-    for (const Child& c : kChildren) out[c.table] = n;
+    for (const Child& c : kChildren) out[std::string(c.table)] = n;
     return out;
   }
 

@@ -133,7 +133,8 @@ TEST_P(AllowanceTest, BeforeTheClaimStartsNothingIsClaimed) {
   auto cap = store().first(db::Read{"CAP_ALLW", {db::eq("ASSET_NO", "FA0002")}});
   ASSERT_TRUE(cap);
   EXPECT_EQ(cap->str("PERIOD"), "2010");
-  for (const char* f : {"CA_INITIAL_AMT", "CA_ACC_ALLOWANCE", "CA_ANNUAL_ALW", "CA_TOTAL_CAPALLW"})
+  for (const db::FieldName f :
+       db::FieldNames{"CA_INITIAL_AMT", "CA_ACC_ALLOWANCE", "CA_ANNUAL_ALW", "CA_TOTAL_CAPALLW"})
     EXPECT_EQ(cap->money(f), M(0)) << f;
   EXPECT_EQ(cap->money("CA_TAX_WDV"), M(5000));
 }

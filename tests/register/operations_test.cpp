@@ -13,6 +13,13 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// A field of a record and the text it should hold.
+struct FieldText {
+  db::FieldName field;
+  const char* text;
+};
+using FieldTexts = std::initializer_list<FieldText>;
+
 // A progress that stops after a number of steps.
 class StoppingProgress final : public Progress {
  public:
@@ -50,15 +57,15 @@ TEST_P(OperationsTest, NewAssetDefaults) {
   EXPECT_TRUE(e.inserting);
   EXPECT_TRUE(e.recalculate);
   EXPECT_TRUE(e.recalculateLocked);
-  for (auto [field, value] : {std::pair{"ASSET_FLAG", "A"},
-                              {"START_REV_DEP", "000000"},
-                              {"SUB_GROUP", "NONE"},
-                              {"STD_METHOD", "SLM"},
-                              {"STD_ISPRORATE_FULL", "P"},
-                              {"STD_CURR", "SGD"},
-                              {"ALT_CURR", "SGD"},
-                              {"CA_METHOD", "L"},
-                              {"CA_LIFERATE", "L"}})
+  for (auto [field, value] : FieldTexts{{"ASSET_FLAG", "A"},
+                                        {"START_REV_DEP", "000000"},
+                                        {"SUB_GROUP", "NONE"},
+                                        {"STD_METHOD", "SLM"},
+                                        {"STD_ISPRORATE_FULL", "P"},
+                                        {"STD_CURR", "SGD"},
+                                        {"ALT_CURR", "SGD"},
+                                        {"CA_METHOD", "L"},
+                                        {"CA_LIFERATE", "L"}})
     EXPECT_EQ(a.str(field), value) << field;
   EXPECT_EQ(a.dbl("QUANTITY"), 1.0);
   EXPECT_EQ(a.dbl("DEP_FACTOR"), 60.0);
@@ -152,12 +159,12 @@ TEST_P(OperationsTest, GroupAndCategoryDefaults) {
   EXPECT_EQ(e.row.str("CATEGORY"), "");
   prompter.answers = {true};
   reg->set(e, "GROUP_CODE", "PCS");
-  for (auto [field, value] : {std::pair{"CATEGORY", "COMP"},
-                              {"LOCATION", "HQ"},
-                              {"DEPT", "IT"},
-                              {"COST_CTR", "CC1"},
-                              {"STD_METHOD", "SLP"},
-                              {"STD_ISPRORATE_FULL", "F"}})
+  for (auto [field, value] : FieldTexts{{"CATEGORY", "COMP"},
+                                        {"LOCATION", "HQ"},
+                                        {"DEPT", "IT"},
+                                        {"COST_CTR", "CC1"},
+                                        {"STD_METHOD", "SLP"},
+                                        {"STD_ISPRORATE_FULL", "F"}})
     EXPECT_EQ(e.row.str(field), value) << field;
   EXPECT_EQ(e.row.dbl("DEP_FACTOR"), 33.0) << "the factor is taken as a whole number";
 

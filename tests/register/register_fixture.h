@@ -131,8 +131,9 @@ class RegisterTest : public ::asset8::testing::CompanyFixture {
   // Every row of the tables an asset save touches, as text: what "as before" compares.
   std::vector<std::string> everything() {
     std::vector<std::string> out;
-    for (const char* t : {"ASSET", "DEPR", "FAACCDEP", "CAP_ALLW", "COSTCTR", "TRANSFER",
-                          "MAINTAIN", "REVTRANS", "AUDITDET", "AUDITDTL", "CODE", "GRPCODE"}) {
+    for (const db::TableName t :
+         db::TableNames{"ASSET", "DEPR", "FAACCDEP", "CAP_ALLW", "COSTCTR", "TRANSFER", "MAINTAIN",
+                        "REVTRANS", "AUDITDET", "AUDITDTL", "CODE", "GRPCODE"}) {
       store().each(db::Read{t}, [&](const db::Record& r) {
         std::string line = std::string(t) + ":";
         for (const auto& v : r.values()) line += v.display() + "|";

@@ -243,10 +243,15 @@ TEST_P(RegisterTest, NewAssetGetsItsSplitMovementAndAudit) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->str("REMARK1"), "ORIGINAL LOCATION");  // trailing blank trimmed by the store
   EXPECT_EQ(t->date("DATE_TRANSFER"), Date::fromYmd(2010, 3, 15));
-  for (auto [before, after, value] : {std::tuple{"CURR_LOC_CODE", "LOC_CODE", "HQ"},
-                                      {"CURR_COUNTRY_CODE", "COUNTRY_CODE", "SG"},
-                                      {"CURR_DEPT_CODE", "DEPT_CODE", "ADM"},
-                                      {"CURR_COST_CENTRE", "COST_CENTRE_CODE", "CC1"}}) {
+  struct Move {
+    db::FieldName before, after;
+    const char* value;
+  };
+  for (auto [before, after, value] :
+       std::initializer_list<Move>{{"CURR_LOC_CODE", "LOC_CODE", "HQ"},
+                                   {"CURR_COUNTRY_CODE", "COUNTRY_CODE", "SG"},
+                                   {"CURR_DEPT_CODE", "DEPT_CODE", "ADM"},
+                                   {"CURR_COST_CENTRE", "COST_CENTRE_CODE", "CC1"}}) {
     EXPECT_EQ(t->str(before), value);
     EXPECT_EQ(t->str(after), value);
   }

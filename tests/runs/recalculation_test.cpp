@@ -30,7 +30,7 @@ class RecalculationTest : public RunsTest {
   }
 
   // A row written behind the register's back.
-  void setField(const std::string& no, const std::string& field, const db::Value& v) {
+  void setField(const std::string& no, db::FieldName field, const db::Value& v) {
     db::Record a = asset(no);
     a.set(field, v);
     store().update(a);

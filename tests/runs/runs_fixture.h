@@ -128,8 +128,8 @@ class RunsTest : public asset8::testing::CompanyFixture {
   }
 
   // Rows of an asset's child table in one year (PERIOD starting with the year).
-  std::int64_t rowsOfYear(const std::string& table, const std::string& codeField,
-                          const std::string& no, const std::string& year) {
+  std::int64_t rowsOfYear(const std::string& table, db::FieldName codeField, const std::string& no,
+                          const std::string& year) {
     return rows(
         table, {db::eq(codeField, no), {"PERIOD", db::Condition::Op::StartsWith, db::Value(year)}});
   }

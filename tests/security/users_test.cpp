@@ -260,7 +260,7 @@ TEST_P(UsersTest, NoPasswordIsStoredInPlainText) {
   size_t cells = 0;
   for (const auto& table : store().schema().tables()) {
     if (!store().tableExists(table->name)) continue;
-    store().each(db::Read{table->name}, [&](const db::Record& r) {
+    store().each(db::Read{db::TableName::runtime(table->name)}, [&](const db::Record& r) {
       for (size_t i = 0; i < r.values().size(); ++i) {
         const std::string v = r[i].toString();
         ++cells;

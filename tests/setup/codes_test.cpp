@@ -45,7 +45,7 @@ TEST_P(CodesTest, AddsEditsAndListsTheCodesOfOneCategory) {
 TEST_P(CodesTest, InUseTestsCountTheAssetsTheirCategoryNames) {
   struct Case {
     const char* category;
-    const char* field;
+    db::FieldName field;
     bool refusedUnmoved;
     bool refusedMoved;
   };

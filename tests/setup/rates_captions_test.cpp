@@ -129,10 +129,10 @@ TEST_P(CaptionsTest, ANewCaptionReachesTheReportDictionaryAndThePickers) {
   entry.set("FORM", "  1QENTRY");
   entry.set("COMPONENT_NAME", " ASSET_NO");
   store().insert(entry);
-  auto picker = [&](const char* table, std::vector<int> numbers) {
+  auto picker = [&](db::TableName table, std::vector<int> numbers) {
     db::Record r = store().newRecord(table);
-    const char* no[] = {"No1", "No2", "No3"};
-    const char* desc[] = {"Description1", "Description2", "Description3"};
+    const db::FieldName no[] = {"No1", "No2", "No3"};
+    const db::FieldName desc[] = {"Description1", "Description2", "Description3"};
     for (size_t i = 0; i < 3; ++i) {
       r.set(no[i], numbers[i]);
       r.set(desc[i], "entry " + std::to_string(numbers[i]));

@@ -77,7 +77,7 @@ class SetupTest : public testing::CompanyFixture {
   }
 
   // A live asset with one field set.
-  void asset(const std::string& no, const std::string& field, const std::string& value) {
+  void asset(const std::string& no, db::FieldName field, const std::string& value) {
     db::Record r = store().newRecord("ASSET");
     r.set("ASSET_NO", no);
     r.set("ASSET_FLAG", "A");

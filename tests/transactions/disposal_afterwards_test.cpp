@@ -28,7 +28,7 @@ class DisposalAfterwards : public DisposalTest {
   // Every row the disposal keeps under its key, as text.
   std::vector<std::string> keyRows(const reg::AssetKey& key) {
     std::vector<std::string> out;
-    auto take = [&](const char* table, std::vector<db::Condition> where) {
+    auto take = [&](db::TableName table, std::vector<db::Condition> where) {
       for (const auto& r : store().read(db::Read{table, std::move(where)})) {
         std::string line = std::string(table) + ":";
         const auto& fields = r.table().fields;

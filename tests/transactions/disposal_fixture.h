@@ -23,8 +23,12 @@ using reg::testing::M;
 using reg::testing::refusal;
 
 // The tables that hold rows of an asset number, with the field that names it.
-inline const std::vector<std::pair<std::string, std::string>>& assetTables() {
-  static const std::vector<std::pair<std::string, std::string>> tables{
+struct AssetTable {
+  db::TableName table;
+  db::FieldName field;  // the asset number
+};
+inline const std::vector<AssetTable>& assetTables() {
+  static const std::vector<AssetTable> tables{
       {"ASSET", "ASSET_NO"},       {"DEPR", "ASSET_CODE"},     {"FAACCDEP", "ASSET_CODE"},
       {"CAP_ALLW", "ASSET_NO"},    {"COSTCTR", "ASSET_CODE"},  {"REVTRANS", "ASSET_NO"},
       {"TRANSFER", "ASSETS_CODE"}, {"DISPOSAL", "ASSET_CODE"}, {"DISPDEPR", "ASSET_CODE"},
@@ -173,7 +177,7 @@ class DisposalTest : public reg::testing::RegisterTest {
   Picture picture(const std::string& no) {
     Picture p;
     for (const auto& [table, field] : assetTables()) {
-      std::vector<std::string>& rows = p[table];
+      std::vector<std::string>& rows = p[std::string(table)];
       for (const auto& r : store().read(db::Read{table, {db::eq(field, no)}})) {
         std::string line;
         const auto& fields = r.table().fields;

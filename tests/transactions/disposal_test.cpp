@@ -75,8 +75,8 @@ TEST_P(DisposalTest, ThreeOfTenUnitsTakeThirtyPercentAndLeaveExactlyTheRest) {
   EXPECT_EQ(live.dbl("QUANTITY"), 7);
   const auto& fields = before.table().fields;
   for (size_t i = 0; i < fields.size(); ++i) {
-    const std::string& f = fields[i].name;
-    if (f == "QUANTITY") continue;
+    const auto f = db::FieldName::runtime(fields[i].name);
+    if (f.view() == "QUANTITY") continue;
     if (isApportioned(fields[i])) {
       EXPECT_EQ(gone.money(f), unitShare(before.money(f), 3, 10)) << f;
       EXPECT_EQ(gone.money(f) + live.money(f), before.money(f)) << f;
@@ -146,7 +146,8 @@ TEST_P(DisposalTest, AwkwardSharesNeverLoseOrDoubleACent) {
 
   const db::Record g = row(key);
   const db::Record l = asset("FA1");
-  for (const char* f : {"PURCHASE_COST", "TOTAL_COST", "CA_MAX_AMT", "TOTAL_DEPR"})
+  for (const db::FieldName f :
+       db::FieldNames{"PURCHASE_COST", "TOTAL_COST", "CA_MAX_AMT", "TOTAL_DEPR"})
     EXPECT_EQ(g.money(f) + l.money(f), before.money(f)) << f;
   EXPECT_EQ(g.money("TOTAL_COST"), g.money("PURCHASE_COST") + g.money("INSTALL_COST"));
 

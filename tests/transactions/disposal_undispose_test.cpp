@@ -13,11 +13,11 @@ namespace {
 const Date kJune15 = Date::fromYmd(2011, 6, 15);
 
 // The amounts of the asset row that nothing but the disposal changes.
-const char* const kStoredAmounts[] = {"PURCHASE_COST", "INSTALL_COST",   "TOTAL_COST",
-                                      "CA_MAX_AMT",    "STD_REVALUE",    "TOTAL_DEPR",
-                                      "DISP_NBV",      "STD_SUM_INSURED"};
+constexpr db::FieldName kStoredAmounts[] = {"PURCHASE_COST", "INSTALL_COST",   "TOTAL_COST",
+                                            "CA_MAX_AMT",    "STD_REVALUE",    "TOTAL_DEPR",
+                                            "DISP_NBV",      "STD_SUM_INSURED"};
 
-Money sum(const std::vector<db::Record>& rows, const char* field) {
+Money sum(const std::vector<db::Record>& rows, db::FieldName field) {
   Money total;
   for (const auto& r : rows) total += r.money(field);
   return total;
@@ -25,8 +25,7 @@ Money sum(const std::vector<db::Record>& rows, const char* field) {
 
 class UndisposalTest : public DisposalTest {
  protected:
-  std::vector<db::Record> all(const std::string& table, const std::string& field,
-                              const std::string& no) {
+  std::vector<db::Record> all(db::TableName table, db::FieldName field, const std::string& no) {
     return store().read(db::Read{table, {db::eq(field, no)}});
   }
 
@@ -38,7 +37,7 @@ class UndisposalTest : public DisposalTest {
                          const std::vector<db::Record>& deprBefore,
                          const std::vector<db::Record>& revBefore, const std::string& label) {
     const auto assets = all("ASSET", "ASSET_NO", no);
-    for (const char* f : kStoredAmounts)
+    for (const db::FieldName f : kStoredAmounts)
       EXPECT_EQ(sum(assets, f), sum(assetBefore, f)) << label << " " << f;
     EXPECT_EQ(sum(all("FAACCDEP", "ASSET_CODE", no), "ACC_DEP"), sum(accBefore, "ACC_DEP"))
         << label;

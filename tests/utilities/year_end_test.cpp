@@ -67,7 +67,8 @@ TEST_P(YearEndTest, TheNewYearsParametersComeFromTheLatestYear) {
       if (f.name == "YEAR" || f.name == "START_USE" || f.name == "COMPANY" ||
           f.name == "DEP_FACTOR")
         continue;
-      EXPECT_EQ(made.get(f.name).display(), y2010.get(f.name).display()) << f.name;
+      const auto field = db::FieldName::runtime(f.name);
+      EXPECT_EQ(made.get(field).display(), y2010.get(field).display()) << f.name;
     }
     EXPECT_EQ(made.dbl("DEP_FACTOR"), has2011 ? 7.5 : y2010.dbl("DEP_FACTOR"));
     EXPECT_EQ(progress.starts.back(), kInitializeCompanyParameter);

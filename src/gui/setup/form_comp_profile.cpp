@@ -185,7 +185,7 @@ void TFm_CompProfile::load() {
   for (const auto& [name, w] : editors_) {
     const db::FieldDef* f = row.table().field(name);
     if (!f) continue;
-    const db::Value& v = row.get(name);
+    const db::Value& v = row.get(db::FieldName::runtime(name));
     QString value;
     if (f->type == db::FieldType::Money)
       value = qs(v.toMoney().toString(name == "CURR_EXG_RATE" ? 4 : 2));
