@@ -165,11 +165,8 @@ int runCommand(CLI::App& app, int argc, char** argv) {
     // UsageError, and a value the standard library's own readers refused.
     tell(e);
     return kExitUsage;
-  } catch (const StoreError& e) {
-    tell(e);
-    return kExitFailed;
   } catch (const std::exception& e) {
-    // Anything else is a failure under the services (memory, the password library).
+    // A store error, or any other failure under the services (memory, the password library).
     tell(e);
     return kExitFailed;
   }

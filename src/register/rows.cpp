@@ -137,24 +137,20 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
 }
 
 void ScheduleRows::removeYear(const std::string& year) {
-  for (size_t i = 0; i < depr_.size();) {
-    if (depr_[i].YEAR != year) {
-      ++i;
-      continue;
+  // Each table's rows and their stored records are kept side by side.
+  auto remove = [&](auto& rows, std::vector<db::Record>& records) {
+    for (size_t i = 0; i < rows.size();) {
+      if (rows[i].YEAR != year) {
+        ++i;
+        continue;
+      }
+      store_.remove(records[i]);
+      rows.erase(rows.begin() + static_cast<long>(i));
+      records.erase(records.begin() + static_cast<long>(i));
     }
-    store_.remove(deprRecords_[i]);
-    depr_.erase(depr_.begin() + static_cast<long>(i));
-    deprRecords_.erase(deprRecords_.begin() + static_cast<long>(i));
-  }
-  for (size_t i = 0; i < accDep_.size();) {
-    if (accDep_[i].YEAR != year) {
-      ++i;
-      continue;
-    }
-    store_.remove(accDepRecords_[i]);
-    accDep_.erase(accDep_.begin() + static_cast<long>(i));
-    accDepRecords_.erase(accDepRecords_.begin() + static_cast<long>(i));
-  }
+  };
+  remove(depr_, deprRecords_);
+  remove(accDep_, accDepRecords_);
 }
 
 void ScheduleRows::removeAll() {
