@@ -24,10 +24,14 @@ bool sameCode(std::string_view a, std::string_view b) {
 
 const std::vector<ReportDefinition>& standardReports() {
   static const std::vector<ReportDefinition> reports{
-      {"NDEPR", "Depreciation by Asset", "STD : ASSET DEPRECIATION BY ASSETS CODE", buildNDEPR},
-      {"NEADD", "New Added Asset Report", "STD : NEW ADDED ASSET REPORT", buildNEADD},
-      {"FINREP", "Financial Report", "STD : FINANCIAL REPORT", buildFINREP},
-      {"CAT", "Detail by Category", "STD : DETAIL BY CATEGORY", buildCAT},
+      {"NDEPR", "Depreciation by Asset", "STD : ASSET DEPRECIATION BY ASSETS CODE", "ByAsset1",
+       ReportDialog::AssetRange, false, buildNDEPR},
+      {"NEADD", "New Added Asset Report", "STD : NEW ADDED ASSET REPORT", "NewAddedAssetReport1",
+       ReportDialog::AssetRange, true, buildNEADD},
+      {"FINREP", "Financial Report", "STD : FINANCIAL REPORT", "FinancialReport1",
+       ReportDialog::CategoryList, false, buildFINREP},
+      {"CAT", "Detail by Category", "STD : DETAIL BY CATEGORY", "DetailsbyCategory1",
+       ReportDialog::CategoryList, false, buildCAT},
   };
   return reports;
 }

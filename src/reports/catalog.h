@@ -25,10 +25,19 @@ namespace asset8::reports {
 // Thrown by a data builder when the progress window asks to stop.
 struct Stopped {};
 
+// The print dialog a report is chosen on, which decides the options it reads.
+enum class ReportDialog {
+  AssetRange,    // asset range (TFmDeprFa); with a period range for NEADD
+  CategoryList,  // category list (TFmEnterCategory)
+};
+
 struct ReportDefinition {
   std::string code;        // "NDEPR"
   std::string title;       // what the menu and `report list` show
   std::string layoutName;  // the stored layout's name in REPORTS
+  std::string menuItem;    // the control centre's item, whose rights decide who may run it
+  ReportDialog dialog = ReportDialog::AssetRange;
+  bool periodRange = false;  // the dialog shows the period range
   std::function<ReportData(const app::Session&, const ReportRequest&, Progress&)> build;
 };
 
