@@ -40,7 +40,7 @@ void loadSeedRows(Store& store, const fs::path& seedFolder) {
   tx.commit();
 }
 
-void buildDatabase(const fs::path& file, const fs::path& seedFolder) {
+void buildDatabase(const fs::path& file, const fs::path& seedFolder, const MoreRows& moreRows) {
   std::error_code ec;
   fs::remove(file, ec);
   auto store = SqliteStore::open(file, companySchema(), SqliteStore::Mode::Create);
@@ -48,17 +48,19 @@ void buildDatabase(const fs::path& file, const fs::path& seedFolder) {
   Record fasys = store->newRecord("FASYS");
   store->insert(fasys);
   loadSeedRows(*store, seedFolder);
+  if (moreRows) moreRows(*store);
   // A template is copied, never written in place: leave no journal beside it.
   store->execute("PRAGMA wal_checkpoint(TRUNCATE)");
   store->execute("PRAGMA journal_mode=DELETE");
 }
 
-void buildArchives(const fs::path& outFolder, const fs::path& seedFolder) {
+void buildArchives(const fs::path& outFolder, const fs::path& seedFolder,
+                   const MoreRows& moreRows) {
   const fs::path work = outFolder / "template.work";
   fs::remove_all(work);
   fs::create_directories(work);
   const fs::path db = work / kDatabaseFile;
-  buildDatabase(db, seedFolder);
+  buildDatabase(db, seedFolder, moreRows);
   const std::string base(kDictionaryBase);
   {
     std::ofstream(work / (base + ".add")) << "[DICTIONARY]\nTABLES=" << kDatabaseFile << "\n";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "reports/builtin_layouts.h"
 #include "reports/layout.h"
 #include "support/company_fixture.h"
 
@@ -29,6 +30,16 @@ TEST_P(StoredLayoutTest, AStoredLayoutReplacesTheBuiltInOneOfItsName) {
   });
   EXPECT_EQ(rows, 1);
   EXPECT_FALSE(storedLayout(store, "STD : OTHER").has_value());
+}
+
+TEST_P(StoredLayoutTest, ANewCompanyShipsEveryBuiltInLayoutAsARow) {
+  auto company = createCompany("ACME");
+  ASSERT_FALSE(builtInLayoutTexts().empty());
+  for (const BuiltInLayoutText& t : builtInLayoutTexts()) {
+    const Layout builtIn = parseLayout(t.json);
+    SCOPED_TRACE(builtIn.name);
+    EXPECT_EQ(storedLayout(*company.store, builtIn.name), builtIn);
+  }
 }
 
 ASSET8_ON_BOTH_BACKENDS(StoredLayoutTest);
