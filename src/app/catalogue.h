@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "app/installation.h"
 #include "core/date.h"
 #include "core/prompter.h"
+#include "db/company_stores.h"
 #include "db/store.h"
 
 namespace asset8::app {
@@ -30,10 +30,10 @@ struct FinancialYearChoice {
   std::optional<Date> end;
 };
 
-// The company catalogue (MCOMPANY) and the life of the companies in it. Companies are
-// SQLite files in company folders, or, in server mode (Installation::serverMode()),
-// schemas of the database server; the catalogue tables then live in a schema of their
-// own on that server. Every operation below behaves alike in both.
+// The company catalogue (MCOMPANY) and the life of the companies in it. Where the
+// catalogue and the companies live (company folders, or schemas of the database server in
+// server mode) is the installation's choice (Installation::companyStores()); every
+// operation below behaves alike in both.
 class Catalogue {
  public:
   struct Company {
@@ -88,18 +88,9 @@ class Catalogue {
   void forgetStaleLogin(const std::string& code);
 
  private:
-  void createOnServer(const std::string& code, const std::string& name, Date start, Date end);
-  void deleteOnServer(const std::string& code, Prompter& prompter,
-                      const std::function<bool(db::Store&)>& masterPassword);
-
   Installation installation_;
-  // The server's connection string in server mode.
-  std::string server_;
+  std::unique_ptr<db::CompanyStores> companies_;
   std::unique_ptr<db::Store> store_;
 };
-
-// The company database file of a company folder (free tables or dictionary mode).
-std::filesystem::path companyDatabase(const std::filesystem::path& folder, const std::string& code,
-                                      bool dictionaryMode);
 
 }  // namespace asset8::app

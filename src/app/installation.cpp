@@ -8,8 +8,8 @@
 #include "core/error.h"
 #include "core/private_files.h"
 #include "core/text.h"
+#include "db/company_stores.h"
 #include "db/company_template.h"
-#include "db/pg_store.h"
 
 namespace asset8::app {
 
@@ -74,7 +74,7 @@ bool Installation::serverMode() const {
 }
 
 std::string ServerSettings::connectionInfo() const {
-  return db::PgStore::connectionInfo(host, port, database, user);
+  return db::serverConnectionInfo(host, port, database, user);
 }
 
 ServerSettings Installation::server() const {
@@ -88,6 +88,15 @@ ServerSettings Installation::server() const {
   s.database = text::trim(ini_.get("SERVER", "DATABASE"));
   s.user = text::trim(ini_.get("SERVER", "USER"));
   return s;
+}
+
+std::unique_ptr<db::CompanyStores> Installation::companyStores() const {
+  if (serverMode()) return db::companySchemas(server().connectionInfo(), tempFolder());
+  // A folder named in ORVEX.ini is never made here: a mistyped or unmounted one would
+  // otherwise open as an empty catalogue with no word of what went wrong.
+  requireSettingFolders();
+  return db::companyFolders(catalogueFolder(), home_ / "COMPANY", baseFolder() / "COMPANY",
+                            dictionaryMode());
 }
 
 fs::path Installation::baseFolder() const {

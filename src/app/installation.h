@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ini.h"
+#include "db/company_stores.h"
 
 namespace asset8::app {
 
@@ -51,6 +53,10 @@ class Installation {
   // PASSWORD: a password kept in the ini would be readable by anyone who can read the
   // installation folder, so it is refused rather than used.
   ServerSettings server() const;
+  // Where the catalogue and the companies live: the database server of [SERVER] in
+  // server mode, else folders of this installation (refusing, as
+  // requireSettingFolders() does, a folder setting that names no folder).
+  std::unique_ptr<db::CompanyStores> companyStores() const;
   // DIR when set, else the installation folder.
   std::filesystem::path baseFolder() const;
   // RMTDIR when set, else the base folder: where the catalogue lives.

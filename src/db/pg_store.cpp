@@ -646,6 +646,49 @@ void PgStore::dropSchema(const std::string& connectionInfo, const std::string& s
   run(conn->get(), "DROP SCHEMA IF EXISTS " + quoteIdent(schemaName) + " CASCADE");
 }
 
+namespace {
+
+// A named lock on a connection of its own. It is given back explicitly: the server drops
+// the locks of a closed connection only a moment after the close, and a workstation that
+// asks in that moment would be told the lock is held. A workstation that dies loses it
+// with its connection.
+class NamedLock final : public TableLock {
+ public:
+  NamedLock(std::shared_ptr<Connection> conn, std::int64_t key, bool exclusive)
+      : conn_(std::move(conn)), key_(key), exclusive_(exclusive) {}
+  ~NamedLock() override {
+    const std::string k = std::to_string(key_);
+    const char* values[] = {k.c_str()};
+    ResultPtr r(PQexecParams(conn_->get(),
+                             exclusive_ ? "SELECT pg_advisory_unlock($1::bigint)"
+                                        : "SELECT pg_advisory_unlock_shared($1::bigint)",
+                             1, nullptr, values, nullptr, nullptr, 0));
+    // Should this fail, closing the connection releases it all the same.
+  }
+
+ private:
+  std::shared_ptr<Connection> conn_;
+  std::int64_t key_;
+  bool exclusive_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableLock> PgStore::tryLockName(const std::string& connectionInfo,
+                                                std::string_view name, bool exclusive) {
+  auto conn = connect(connectionInfo);
+  const std::int64_t key = lockKey(name);
+  const std::string k = std::to_string(key);
+  const char* values[] = {k.c_str()};
+  ResultPtr r(PQexecParams(conn->get(),
+                           exclusive ? "SELECT pg_try_advisory_lock($1::bigint)"
+                                     : "SELECT pg_try_advisory_lock_shared($1::bigint)",
+                           1, nullptr, values, nullptr, nullptr, 0));
+  if (!resultOk(r.get())) throw StoreError(errorText(conn->get(), r.get()));
+  if (PQntuples(r.get()) == 0 || std::strcmp(PQgetvalue(r.get(), 0, 0), "t") != 0) return nullptr;
+  return std::make_unique<NamedLock>(std::move(conn), key, exclusive);
+}
+
 std::unique_ptr<PgStore> PgStore::open(const std::string& connectionInfo,
                                        const std::string& schemaName, const Schema& schema,
                                        Mode mode) {

@@ -55,6 +55,13 @@ class PgStore final : public Store {
   // Removes a schema with every table in it; nothing happens when it does not exist.
   static void dropSchema(const std::string& connectionInfo, const std::string& schemaName);
 
+  // A session-level advisory lock of the server named by a text, shared or exclusive, on
+  // a connection of its own: it lasts exactly as long as the returned object, and the
+  // server lets it go when a workstation dies. nullptr when another connection holds it in
+  // a way that conflicts.
+  static std::unique_ptr<TableLock> tryLockName(const std::string& connectionInfo,
+                                                std::string_view name, bool exclusive);
+
   const Schema& schema() const override { return schema_; }
   const std::string& schemaName() const { return schemaName_; }
   bool tableExists(std::string_view name) override;

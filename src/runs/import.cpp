@@ -1,16 +1,16 @@
 #include "runs/import.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "core/csv.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "db/schema.h"
+#include "db/table_source.h"
 #include "register/asset_register.h"
 #include "runs/batches.h"
 #include "runs/texts.h"
@@ -20,10 +20,10 @@ namespace asset8::runs {
 
 namespace {
 
-class TableSource final : public ImportSource {
+class LoadedSource final : public ImportSource {
  public:
-  TableSource(std::string name, std::vector<std::string> fields,
-              std::vector<std::vector<db::Value>> rows)
+  LoadedSource(std::string name, std::vector<std::string> fields,
+               std::vector<std::vector<db::Value>> rows)
       : name_(std::move(name)), fields_(std::move(fields)), rows_(std::move(rows)) {}
 
   const std::vector<std::string>& fields() const override { return fields_; }
@@ -39,69 +39,16 @@ class TableSource final : public ImportSource {
   std::vector<std::vector<db::Value>> rows_;
 };
 
-// The handle of an SQLite database, closed with the scope.
-struct SqliteHandle {
-  sqlite3* db = nullptr;
-  ~SqliteHandle() { sqlite3_close(db); }
-};
-struct StatementHandle {
-  sqlite3_stmt* st = nullptr;
-  ~StatementHandle() { sqlite3_finalize(st); }
-};
-
-bool isSqliteFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char head[16] = {};
-  in.read(head, sizeof head);
-  return in.gcount() == 16 && std::string(head, 15) == "SQLite format 3";
-}
-
-SqliteHandle openReadOnly(const std::filesystem::path& file) {
-  SqliteHandle h;
-  if (sqlite3_open_v2(file.c_str(), &h.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    throw BusinessError("Cannot open " + file.string() + ": " +
-                        (h.db ? sqlite3_errmsg(h.db) : "out of memory"));
-  return h;
-}
-
-std::vector<std::string> tablesOf(sqlite3* db) {
-  StatementHandle s;
-  std::vector<std::string> out;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
-                         "name NOT LIKE 'sqlite_%' ORDER BY name",
-                         -1, &s.st, nullptr) != SQLITE_OK)
-    throw BusinessError(sqlite3_errmsg(db));
-  while (sqlite3_step(s.st) == SQLITE_ROW)
-    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
-  return out;
-}
-
-std::string quoted(const std::string& identifier) {
-  std::string out = "\"";
-  for (char c : identifier) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-db::Value columnValue(sqlite3_stmt* st, int i) {
-  switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-      return db::Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT:
-      return db::Value(sqlite3_column_double(st, i));
-    case SQLITE_TEXT:
-      return db::Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                   static_cast<size_t>(sqlite3_column_bytes(st, i))));
-    case SQLITE_BLOB: {
-      const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
-      return db::Value(db::Blob(p, p + sqlite3_column_bytes(st, i)));
-    }
-    default:
-      return db::Value();
-  }
+// A table of a database file, the name checked against the tables it holds.
+std::unique_ptr<ImportSource> tableOf(db::TableSource& database, const std::filesystem::path& file,
+                                      const std::vector<std::string>& tables,
+                                      const std::string& table) {
+  bool known = false;
+  for (const auto& t : tables) known = known || text::iequals(t, table);
+  if (!known) throw BusinessError(file.string() + " has no table " + table);
+  db::TableSource::Rows read = database.read(table);
+  return std::make_unique<LoadedSource>(file.filename().string() + ":" + table,
+                                        std::move(read.fields), std::move(read.rows));
 }
 
 // Where each source column goes: the ASSET field of the same name, or nowhere for the
@@ -162,52 +109,31 @@ std::unique_ptr<ImportSource> openCsvSource(const std::filesystem::path& file) {
     for (std::string& v : *record) values.emplace_back(std::move(v));
     rows.push_back(std::move(values));
   }
-  return std::make_unique<TableSource>(file.filename().string(), std::move(*header),
-                                       std::move(rows));
+  return std::make_unique<LoadedSource>(file.filename().string(), std::move(*header),
+                                        std::move(rows));
 }
 
 std::unique_ptr<ImportSource> openSqliteSource(const std::filesystem::path& file,
                                                const std::string& table) {
-  SqliteHandle h = openReadOnly(file);
-  const auto tables = tablesOf(h.db);
-  bool known = false;
-  for (const auto& t : tables) known = known || text::iequals(t, table);
-  if (!known) throw BusinessError(file.string() + " has no table " + table);
-  StatementHandle s;
-  const std::string sql = "SELECT * FROM " + quoted(table);
-  if (sqlite3_prepare_v2(h.db, sql.c_str(), -1, &s.st, nullptr) != SQLITE_OK)
-    throw BusinessError(sqlite3_errmsg(h.db));
-  std::vector<std::string> fields;
-  const int n = sqlite3_column_count(s.st);
-  for (int i = 0; i < n; ++i) fields.emplace_back(sqlite3_column_name(s.st, i));
-  std::vector<std::vector<db::Value>> rows;
-  int rc;
-  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-    std::vector<db::Value> values;
-    values.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) values.push_back(columnValue(s.st, i));
-    rows.push_back(std::move(values));
-  }
-  if (rc != SQLITE_DONE) throw BusinessError(sqlite3_errmsg(h.db));
-  return std::make_unique<TableSource>(file.filename().string() + ":" + table, std::move(fields),
-                                       std::move(rows));
+  const auto database = db::openTableSource(file);
+  return tableOf(*database, file, database->tables(), table);
 }
 
 std::unique_ptr<ImportSource> openImportSource(const std::filesystem::path& file,
                                                const std::string& table) {
   if (!std::filesystem::exists(file)) throw BusinessError(file.string() + " does not exist");
-  if (!isSqliteFile(file)) {
+  if (!db::isDatabaseFile(file)) {
     if (!table.empty())
       throw BusinessError(file.string() + " is not a database: it has no table " + table);
     return openCsvSource(file);
   }
-  if (!table.empty()) return openSqliteSource(file, table);
-  SqliteHandle h = openReadOnly(file);
-  const auto tables = tablesOf(h.db);
+  const auto database = db::openTableSource(file);
+  const auto tables = database->tables();
+  if (!table.empty()) return tableOf(*database, file, tables, table);
   if (tables.size() != 1)
     throw BusinessError(file.string() + " holds " + std::to_string(tables.size()) +
                         " tables: name the one to import");
-  return openSqliteSource(file, tables.front());
+  return tableOf(*database, file, tables, tables.front());
 }
 
 ImportResult runImport(app::Session& session, Prompter& prompter, Progress& progress,
