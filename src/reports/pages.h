@@ -45,10 +45,12 @@ class PageLayout {
     std::vector<Slice> slices;
   };
   class Band;  // the metrics and text painting of one of the document's fonts
+  struct Run;  // glyphs of one font placed on a page, painted together
+  struct Runs;
 
   void paginate();
   double lineHeight(Line::Kind kind) const;
-  void drawSlice(QPainter& painter, const Slice& slice) const;
+  void drawSlice(QPainter& painter, Runs& runs, const Slice& slice) const;
 
   const Document& doc_;
   double width_ = 0;   // of the area inside the margins, device units
