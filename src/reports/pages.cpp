@@ -316,7 +316,7 @@ void PageLayout::drawSlice(QPainter& painter, Runs& runs, const Slice& slice) co
 
   double y = slice.top;
   if (!table.heading.empty()) {
-    heading_->place(painter, runs.heading, table.heading, 0, width_, Align::Left, y);
+    heading_->place(painter, runs.heading, table.heading, pad, width_ - 2 * pad, Align::Left, y);
     y += heading_->height();
   }
   std::vector<std::string> captions;

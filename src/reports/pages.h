@@ -24,6 +24,7 @@ class PageLayout {
   // Lays the document out on pages of the given layout, for a device of dpi dots per inch
   // whose painter starts at the top left corner of the area inside the margins (as
   // QPdfWriter's and QPrinter's do). The footer prints dateText; empty prints today's date.
+  // The document is read while pages are drawn: it must outlive the layout.
   PageLayout(const Document& doc, const QPageLayout& pageLayout, int dpi, QString dateText = {});
   ~PageLayout();
   PageLayout(const PageLayout&) = delete;
