@@ -98,8 +98,8 @@ TFmDeprFa::TFmDeprFa(const app::Session& session, std::string code, Prompter& pr
   grid->addWidget(fromPeriod_, 4, 1);
   grid->addWidget(periodTo, 5, 0);
   grid->addWidget(toPeriod_, 5, 1);
-  for (QWidget* w : std::initializer_list<QWidget*>{periodCaption, periodFrom, periodTo,
-                                                    fromPeriod_, toPeriod_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{periodCaption, periodFrom, periodTo, fromPeriod_, toPeriod_})
     w->setVisible(additions);
 
   ok_->setObjectName("BtnOK");

@@ -103,7 +103,7 @@ void TFmEnterCategory::topUp() {
     connect(box, &QComboBox::currentIndexChanged, this, [this, desc](int i) {
       const size_t index = static_cast<size_t>(i);
       desc->setText(i > 0 && index <= categories_.size() ? qs(categories_[index - 1].second)
-                                                           : QString());
+                                                         : QString());
     });
   }
 }

@@ -38,19 +38,27 @@ const char* const kMarginNames[] = {"Left", "Top", "Right", "Bottom"};
 
 reports::Font& fontOf(reports::Fonts& fonts, int i) {
   switch (i) {
-    case 0: return fonts.title;
-    case 1: return fonts.heading;
-    case 2: return fonts.body;
-    default: return fonts.totals;
+    case 0:
+      return fonts.title;
+    case 1:
+      return fonts.heading;
+    case 2:
+      return fonts.body;
+    default:
+      return fonts.totals;
   }
 }
 
 double& marginOf(reports::PageSetup& page, int i) {
   switch (i) {
-    case 0: return page.marginLeft;
-    case 1: return page.marginTop;
-    case 2: return page.marginRight;
-    default: return page.marginBottom;
+    case 0:
+      return page.marginLeft;
+    case 1:
+      return page.marginTop;
+    case 2:
+      return page.marginRight;
+    default:
+      return page.marginBottom;
   }
 }
 
@@ -308,7 +316,7 @@ void TFmLayoutEditor::readForm() {
   while (!layout_.headings.empty() && layout_.headings.back().empty()) layout_.headings.pop_back();
   layout_.page.paper = ss(paper_->currentData().toString());
   layout_.page.orientation = orientation_->currentIndex() == 1 ? reports::Orientation::Landscape
-                                                                : reports::Orientation::Portrait;
+                                                               : reports::Orientation::Portrait;
   for (int i = 0; i < 4; ++i) marginOf(layout_.page, i) = margins_[i]->value();
   for (int i = 0; i < 4; ++i) {
     reports::Font& f = fontOf(layout_.fonts, i);

@@ -33,8 +33,8 @@ namespace asset8::gui {
 class TFmLayoutEditor final : public QDialog {
   Q_OBJECT
  public:
-  TFmLayoutEditor(const app::Session& session, reports::ReportRequest request,
-                  Prompter& prompter, QWidget* parent = nullptr);
+  TFmLayoutEditor(const app::Session& session, reports::ReportRequest request, Prompter& prompter,
+                  QWidget* parent = nullptr);
   ~TFmLayoutEditor() override;
 
   const reports::Layout& layout() const { return layout_; }

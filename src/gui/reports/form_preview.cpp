@@ -11,7 +11,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <filesystem>
 
 #include "core/error.h"
@@ -30,8 +29,8 @@ struct SaveFormat {
   const char* suffix;
 };
 constexpr SaveFormat kSaveFormats[] = {
-    {"PDF document (*.pdf)", "pdf"},  {"Excel workbook (*.xlsx)", "xlsx"},
-    {"CSV file (*.csv)", "csv"},      {"HTML page (*.html)", "html"},
+    {"PDF document (*.pdf)", "pdf"}, {"Excel workbook (*.xlsx)", "xlsx"},
+    {"CSV file (*.csv)", "csv"},     {"HTML page (*.html)", "html"},
     {"Text file (*.txt)", "txt"},
 };
 
@@ -113,8 +112,7 @@ void TFmReportPreview::paint(QPrinter* printer) {
 }
 
 void TFmReportPreview::showPage() {
-  pageLabel_->setText(
-      QString("Page %1 of %2").arg(view_->currentPage()).arg(view_->pageCount()));
+  pageLabel_->setText(QString("Page %1 of %2").arg(view_->currentPage()).arg(view_->pageCount()));
 }
 
 void TFmReportPreview::print() {
