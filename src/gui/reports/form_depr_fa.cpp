@@ -71,7 +71,8 @@ TFmDeprFa::TFmDeprFa(const app::Session& session, std::string code, Prompter& pr
   // by the report with its own message.
   fromPeriod_->setObjectName("CbFromPeriod");
   toPeriod_->setObjectName("CbToPeriod");
-  for (const periods::PeriodRow& row : periods::Calendar::load(session_.store()).rows()) {
+  const periods::Calendar calendar = periods::Calendar::load(session_.store());
+  for (const periods::PeriodRow& row : calendar.rows()) {
     fromPeriod_->addItem(qs(row.period));
     toPeriod_->addItem(qs(row.period));
   }

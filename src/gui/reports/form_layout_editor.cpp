@@ -87,7 +87,8 @@ TFmLayoutEditor::TFmLayoutEditor(const app::Session& session, reports::ReportReq
 
   // The figures of the dialog's options, read once: every change of the layout only
   // re-makes the document from them.
-  if (auto data = runReportData(session_, request_, prompter_, parent)) data_ = std::move(*data);
+  if (auto figures = runReportData(session_, request_, prompter_, parent))
+    data_ = std::move(*figures);
 
   auto* tabs = new QTabWidget(this);
   tabs->addTab(pagePanel(), "Page");
