@@ -151,8 +151,9 @@ std::vector<Asset> selectedAssets(db::Store& store, const std::string& filter, b
     out.push_back(std::move(a));
   }
   // Sorted here rather than by the SQL, whose text order differs between the stores.
-  std::ranges::sort(out, {}, [](const Asset& a) {
-    return std::tie(a.category, a.no, a.disposeDate, a.disposePeriod);
+  std::sort(out.begin(), out.end(), [](const Asset& x, const Asset& y) {
+    return std::tie(x.category, x.no, x.disposeDate, x.disposePeriod) <
+           std::tie(y.category, y.no, y.disposeDate, y.disposePeriod);
   });
   return out;
 }
@@ -277,7 +278,8 @@ std::pair<Date, Date> yearStartAndPeriodEnd(db::Store& store, const std::string&
   const int m = std::stoi(period.substr(4, 2));
   Date ys = Date::fromYmd(y, 1, 1);
   Date pe = Date::fromYmd(y, std::clamp(m, 1, 12), 1).endOfMonth();
-  for (const periods::PeriodRow& r : periods::Calendar::load(store).rows()) {
+  const periods::Calendar calendar = periods::Calendar::load(store);
+  for (const periods::PeriodRow& r : calendar.rows()) {
     if (r.period == year + "01") ys = r.start;
     if (r.period == period) pe = r.end;
   }
@@ -287,8 +289,8 @@ std::pair<Date, Date> yearStartAndPeriodEnd(db::Store& store, const std::string&
 // The currency of the view and its description (CODE rows of category CUR).
 std::pair<std::string, std::string> viewCurrency(const app::Session& session) {
   const bool standard = session.view() == app::CurrencyView::Standard;
-  const std::string code =
-      text::trim(session.fasys().str(standard ? "STD_CURRENCY" : "ALT_CURRENCY"));
+  const std::string code = text::trim(standard ? session.fasys().str("STD_CURRENCY")
+                                               : session.fasys().str("ALT_CURRENCY"));
   std::string desc;
   if (auto r = session.store().first(
           db::Read{"CODE", {db::eq("CATEGORY", "CUR"), db::eq("CODE", code)}}))
@@ -352,7 +354,7 @@ struct CategoryFigures {
   Money costAtEnd, valuationAtEnd, costAtStart, valuationAtStart;
 };
 
-struct Line {
+struct SectionLine {
   std::string label;
   Money CategoryFigures::*figure = nullptr;
 };
@@ -476,9 +478,9 @@ ReportData buildFINREP(const app::Session& session, const ReportRequest& request
   if (request.part2) {
     const std::string opening = "OPENING BALANCE:" + shortMonthText(YS);
     const std::string closing = "CLOSING BALANCE:" + shortMonthText(PE);
-    auto section = [&](std::string heading, std::vector<Line> lines) {
+    auto section = [&](std::string heading, std::vector<SectionLine> lines) {
       Section s{std::move(heading), {}, {}};
-      for (const Line& l : lines) {
+      for (const SectionLine& l : lines) {
         s.labels.push_back(l.label);
         std::vector<Money> row;
         for (const CategoryFigures& f : figures) row.push_back(f.*l.figure);
@@ -592,9 +594,10 @@ ReportData buildCAT(const app::Session& session, const ReportRequest& request, P
   // The assets are in category order already: each category's run of them, in number order.
   for (size_t i = 0; i < listed.size(); ++i) {
     run.step(listed[i]);
-    const auto [from, to] =
-        std::ranges::equal_range(assets, listed[i], std::less<>{},
-                                 [](const Asset& a) -> const std::string& { return a.category; });
+    const auto from = std::partition_point(assets.begin(), assets.end(),
+                                           [&](const Asset& a) { return a.category < listed[i]; });
+    const auto to = std::partition_point(from, assets.end(),
+                                         [&](const Asset& a) { return a.category == listed[i]; });
     for (auto a = from; a != to; ++a) {
       Money amount = a->cost + a->adjustment;
       if (a->startRevDep <= P) amount += a->revalue;
