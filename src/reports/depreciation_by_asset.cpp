@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,7 +62,8 @@ std::pair<std::string, std::string> rangeOf(const app::Session& session,
 
 // FROM and WHERE of a report's asset query: the asset range and the report's asset
 // selection condition. A condition that names MAINTAIN needs it joined, which repeats an
-// asset once per maintenance row; the readers keep the first row of each record.
+// asset once per maintenance row; the readers keep the first row of each record, so that
+// nothing is counted twice.
 std::string assetFromWhere(const app::Selection& selection) {
   const bool maintain =
       app::needsMaintain(selection.fragment) || app::needsMaintain(selection.presetCondition);
@@ -290,12 +290,14 @@ ReportData buildNDEPR(const app::Session& session, const ReportRequest& request,
   const double displayRate = session.displayRate().toDouble();
 
   ProgressScope scope(progress, static_cast<long>(assets.size()), kNdeprTitle);
-  std::unordered_set<std::string> seen;
+  std::string previous;
   for (const auto& r : assets.rows) {
     const std::string assetNo = r[cNo].toString();
     scope.step(assetNo);
-    const std::string key3 = keyOf(r[cNo], r[cDate], r[cDisposePeriod]);
-    if (!seen.insert(key3).second) continue;
+    // The rows come in key order, so the repeats of a MAINTAIN join follow each other.
+    std::string key3 = keyOf(r[cNo], r[cDate], r[cDisposePeriod]);
+    if (key3 == previous) continue;
+    previous = key3;
     const std::string key2 = keyOf(r[cNo], r[cDate]);
     const std::string startDepr = r[cStart].toString();
     const std::string startYear = startDepr.substr(0, 4);
@@ -422,11 +424,13 @@ ReportData buildNEADD(const app::Session& session, const ReportRequest& request,
   const double displayRate = session.displayRate().toDouble();
 
   ProgressScope scope(progress, static_cast<long>(assets.size()), kNeaddTitle);
-  std::unordered_set<std::string> seen;
+  std::string previous;
   for (const auto& r : assets.rows) {
     const std::string assetNo = r[cNo].toString();
     scope.step(assetNo);
-    if (!seen.insert(keyOf(r[cNo], r[cDate], r[cDisposePeriod])).second) continue;
+    std::string key3 = keyOf(r[cNo], r[cDate], r[cDisposePeriod]);
+    if (key3 == previous) continue;
+    previous = std::move(key3);
     // The alternative view converts at the asset's own rate, the others at the display
     // rate.
     const double rate = alternative ? r[cRate].toMoney().toDouble() : displayRate;

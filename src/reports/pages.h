@@ -24,6 +24,7 @@ class PageLayout {
   // Lays the document out on pages of the given layout, for a device of dpi dots per inch
   // whose painter starts at the top left corner of the area inside the margins (as
   // QPdfWriter's and QPrinter's do). The footer prints dateText; empty prints today's date.
+  // The document is read while pages are drawn: it must outlive the layout.
   PageLayout(const Document& doc, const QPageLayout& pageLayout, int dpi, QString dateText = {});
   ~PageLayout();
   PageLayout(const PageLayout&) = delete;
@@ -45,10 +46,12 @@ class PageLayout {
     std::vector<Slice> slices;
   };
   class Band;  // the metrics and text painting of one of the document's fonts
+  struct Run;  // glyphs of one font placed on a page, painted together
+  struct Runs;
 
   void paginate();
   double lineHeight(Line::Kind kind) const;
-  void drawSlice(QPainter& painter, const Slice& slice) const;
+  void drawSlice(QPainter& painter, Runs& runs, const Slice& slice) const;
 
   const Document& doc_;
   double width_ = 0;   // of the area inside the margins, device units

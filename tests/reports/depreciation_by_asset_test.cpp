@@ -269,6 +269,7 @@ TEST_P(DepreciationByAssetTest, StoppingTheProgressWindowStopsTheReport) {
 // SUPPLIER PURCHASE_DATE | QUANTITY PURCHASE_COST INSTALL_COST TOTAL_COST
 // ADJUSTEDTOTALCOST. "NONE" prints empty in the name, the descriptions, the reference and
 // the category's description.
+// The fixture keys no location, cost centre, department or supplier.
 std::string additionText(const std::string& head, const std::string& amounts) {
   return head + "|||||" + amounts;
 }

@@ -50,9 +50,10 @@ Document sampleDocument(int count) {
   table.lines.push_back(header);
   for (int i = 0; i < count; ++i) {
     const std::string code = "A" + std::to_string(1000 + i);
-    table.lines.push_back(detail(
-        code, i == 0 ? "A description far too long for its column" : "Desk " + std::to_string(i),
-        "1,000.25"));
+    std::string description = "Desk " + std::to_string(i);
+    if (i == 0) description = "A description far too long for its column";
+    if (i == 2) description = "Stuhl 5 €";  // beyond Latin: drawn another way
+    table.lines.push_back(detail(code, description, "1,000.25"));
   }
   const std::string sum = Money::fromCents(100025LL * count).toString(2, true);
   table.lines.push_back(total(Line::Kind::GroupFooter, "Total HEAD OFFICE :", sum));
@@ -130,6 +131,7 @@ TEST(WritePdf, PrintsTitleCaptionsLinesTotalsAndPageNumbersOnEveryPage) {
   EXPECT_TRUE(std::regex_search(second, std::regex("Total HEAD OFFICE : +120,030.00")));
   // A text too wide for its column is cut short, not printed over the next one.
   EXPECT_NE(first.find("A desc"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(first, std::regex("A1002 +Stuhl 5 € +1,000.25")));
   EXPECT_EQ(first.find("far too long for its column"), std::string::npos);
 }
 
