@@ -12,9 +12,12 @@
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/reports/form_depr_fa.h"
+#include "gui/reports/form_enter_category.h"
 #include "gui/security/form_login2.h"
 #include "gui/security/form_password.h"
 #include "gui/setup/form_comp_profile.h"
+#include "reports/catalog.h"
 #include "runs/recalculation.h"
 #include "security/audit.h"
 #include "security/rights.h"
@@ -184,6 +187,23 @@ void TFmFAMain::registerScreens() {
     if (result && result->recalculation) reportRun(*result->recalculation);
   };
   selfLogging_ = {"PrepareCurrentPeriodReport", "InitializeNewPeriod1"};
+  // Each standard report opens the print dialog it is chosen on.
+  for (const reports::ReportDefinition& report : reports::standardReports()) {
+    screens_[report.menuItem] = [this, &report] {
+      switch (report.dialog) {
+        case reports::ReportDialog::AssetRange: {
+          TFmDeprFa dialog(session_, report.code, prompter_, this);
+          dialog.exec();
+          break;
+        }
+        case reports::ReportDialog::CategoryList: {
+          TFmEnterCategory dialog(session_, report.code, prompter_, this);
+          dialog.exec();
+          break;
+        }
+      }
+    };
+  }
   screens_["UpdateCurrentPassword1"] = [this] {
     TFormPassword dialog(session_.store(), std::string(app::kMasterUser), session_.year(),
                          serviceUserEnabled_, prompter_, this);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
@@ -16,21 +17,102 @@
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form7.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/reports/form_depr_fa.h"
+#include "gui/reports/form_enter_category.h"
+#include "gui/reports/form_layout_editor.h"
+#include "gui/reports/form_preview.h"
 #include "gui/security/form_login2.h"
 #include "gui/security/form_password.h"
 #include "gui/setup/form_comp_profile.h"
+#include "register/asset_register.h"
+#include "reports/catalog.h"
 #include "security/login.h"
 #include "security/passwords.h"
+#include "setup/codes.h"
 
 namespace {
 
-void save(QWidget& w, const QString& dir, const char* name) {
+void save(QWidget& w, const QString& dir, const std::string& name) {
   w.show();
   QApplication::processEvents();
-  const QString file = dir + "/" + name + ".png";
+  const QString file = dir + "/" + QString::fromStdString(name) + ".png";
   if (!w.grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
   std::printf("%s\n", qPrintable(file));
   w.hide();
+}
+
+// A few categories and assets keyed through the services, so that the report pages show
+// lines.
+void addDemoAssets(asset8::app::Session& session) {
+  using namespace asset8;
+  // Nobody answers the register's questions here: every question is answered No.
+  class Unattended final : public Prompter {
+   public:
+    bool confirm(std::string_view, MessageKind) override { return false; }
+    void message(std::string_view, MessageKind) override {}
+    std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
+      return std::nullopt;
+    }
+  } prompter;
+  setup::CodeList categories(session, "CAT");
+  const std::pair<const char*, const char*> codes[] = {
+      {"COMP", "Computers"}, {"FURN", "Furniture and fittings"}, {"VEHI", "Motor vehicles"}};
+  for (const auto& [code, desc] : codes)
+    if (!categories.find(code)) categories.add({{"CODE", code}, {"DESC", desc}});
+
+  struct Demo {
+    const char* no;
+    const char* name;
+    const char* category;
+    const char* method;
+    const char* factor;
+    double cost;
+    Date purchased;
+    const char* start;
+  };
+  // Bought in the first months of the demo's financial year, within the working period.
+  const Demo assets[] = {
+      {"C-0001", "Notebook computers", "COMP", "SLY", "3", 18500, Date::fromYmd(2010, 7, 5),
+       "201001"},
+      {"C-0002", "File server", "COMP", "SLY", "5", 42000, Date::fromYmd(2010, 8, 16), "201002"},
+      {"C-0003", "Network switches", "COMP", "SLP", "25", 7600, Date::fromYmd(2010, 9, 1),
+       "201003"},
+      {"F-0001", "Office partitions", "FURN", "SLY", "10", 26400, Date::fromYmd(2010, 7, 20),
+       "201001"},
+      {"F-0002", "Conference table", "FURN", "SLM", "84", 5200, Date::fromYmd(2010, 10, 12),
+       "201004"},
+      {"V-0001", "Delivery van", "VEHI", "SLY", "5", 68000, Date::fromYmd(2010, 8, 2), "201002"},
+      {"V-0002", "Company car", "VEHI", "SLP", "20", 95000, Date::fromYmd(2010, 11, 8), "201005"},
+  };
+  reg::AssetRegister reg(session, prompter);
+  for (const Demo& a : assets) {
+    reg::AssetEdit edit = reg.startNew();
+    reg.set(edit, "ASSET_NO", a.no);
+    reg.set(edit, "ASSET_NAME", a.name);
+    reg.set(edit, "CATEGORY", a.category);
+    reg.set(edit, "PURCHASE_DATE", a.purchased);
+    reg.set(edit, "STD_METHOD", a.method);
+    reg.set(edit, "DEP_FACTOR", a.factor);
+    reg.set(edit, "STD_ISPRORATE_FULL", "P");
+    reg.set(edit, "PURCHASE_COST", Money::fromDouble(a.cost));
+    reg.set(edit, "START_DEPR", a.start);
+    reg.set(edit, "EXCHANGE_RATE", Money::fromDouble(0.74));
+    reg.save(edit);
+  }
+  session.recount();
+}
+
+// The preview of one report, a page at a readable size.
+void savePreview(asset8::app::Session& session, asset8::Prompter& prompter,
+                 asset8::reports::ReportRequest request, const QString& dir) {
+  using namespace asset8;
+  SilentProgress progress;
+  auto doc = reports::produceReport(session, request, progress);
+  if (!doc) return;
+  gui::TFmReportPreview preview(std::move(*doc), prompter);
+  preview.setWindowState(Qt::WindowNoState);
+  preview.resize(1100, 800);
+  save(preview, dir, "Preview_" + request.code);
 }
 
 }  // namespace
@@ -84,6 +166,29 @@ int main(int argc, char** argv) {
 
     gui::TFormPassword password(session.store(), "MASTER", "2010", true, prompter);
     save(password, out, "TFormPassword");
+
+    addDemoAssets(session);
+    for (const char* code : {"NDEPR", "NEADD"}) {
+      gui::TFmDeprFa dialog(session, code, prompter);
+      save(dialog, out, std::string("TFmDeprFa_") + code);
+      savePreview(session, prompter, dialog.request(), out);
+    }
+    for (const char* code : {"FINREP", "CAT"}) {
+      gui::TFmEnterCategory dialog(session, code, prompter);
+      int row = 0;
+      for (const char* category : {"COMP", "FURN", "VEHI"}) {
+        QComboBox* box = dialog.categoryBox(row++);
+        box->setCurrentIndex(box->findData(category));
+      }
+      save(dialog, out, std::string("TFmEnterCategory_") + code);
+      savePreview(session, prompter, dialog.request(), out);
+    }
+    {
+      gui::TFmDeprFa dialog(session, "NDEPR", prompter);
+      gui::TFmLayoutEditor editor(session, dialog.request(), prompter);
+      editor.resize(1300, 800);
+      save(editor, out, "TFmLayoutEditor");
+    }
 
     gui::TFormMsg progress(prompter);
     progress.start(120, "Calculating for ASSET NO : A0001");
