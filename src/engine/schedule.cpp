@@ -505,15 +505,6 @@ class CalculatorRoom {
   TFixedAssetStraightLineByYear* made_ = nullptr;
 };
 
-// The stored rows are read twice, by the pass that finds them and by the copies: asked
-// for ahead of the first, their lines arrive together instead of one miss at a time.
-template <class Row>
-[[gnu::always_inline]] inline void prefetchRows(std::span<const Row> rows) {
-  const char* begin = reinterpret_cast<const char*>(rows.data());
-  const char* end = reinterpret_cast<const char*>(rows.data() + rows.size());
-  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
-}
-
 // Period k of the year, a new row of the asset record. Kept out of line: twelve copies of
 // it inline would crowd the copies of stored rows out of the instruction cache.
 [[gnu::noinline]] DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
@@ -569,18 +560,11 @@ AccDepRow accDepOfPosting(const AccDepRow* stored, const AssetFigures& a, const 
 
 YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const CompanyParams& company,
                      std::string_view p, const PostingSwitches& switches) {
-  // The lines the pass over the stored rows reads (YEAR and PERIOD) are asked for now and
-  // the rest of the rows once the calculator's work is under way: asking for every line at
-  // once fills the core's line buffers, and it waits for free ones before it can start on
-  // the work that needs no rows.
-  for (const DeprRow& r : rows.depr) __builtin_prefetch(&r.YEAR);
-  prefetchRows(rows.accDep);
   if (!hasNumericYear(p) || p.size() != 6) throw BusinessError("Current Period not assign!");
   const bool netBook = isNetBookAsset(a);
   if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
 
-  // The calculator of a class method and its year table come first: they need none of
-  // the stored rows and are worked out while those arrive. The calculator lives for this
+  // The calculator of a class method and its year table. The calculator lives for this
   // posting alone, on the stack.
   CalculatorRoom room;
   TFixedAssetStraightLineByYear* calc = nullptr;
@@ -594,7 +578,6 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
       calc = &room.make<TFixedAssetStraightLineByMonth>(a, company, p);
     calc->BuildYearTable(1, table);
   }
-  prefetchRows(rows.depr);
   // The last period of depreciation, for both calculations (netBookEndPeriod is the same
   // end period).
   std::string end =
