@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "core/error.h"
@@ -478,33 +477,6 @@ void closeDisposedYear(const DisposedRecord& d, std::string_view year,
   }
 }
 
-// Room on the stack for the calculator of any class method, made in it for one posting.
-// A variant or an optional would do, but the compiler clears either whole before the
-// calculator is made in it, and the calculator sets every byte it uses itself.
-class CalculatorRoom {
- public:
-  CalculatorRoom() {}  // the room is left as it is
-  CalculatorRoom(const CalculatorRoom&) = delete;
-  CalculatorRoom& operator=(const CalculatorRoom&) = delete;
-  ~CalculatorRoom() {
-    if (made_) std::destroy_at(made_);
-  }
-
-  template <class Calc>
-  Calc& make(const AssetFigures& a, const CompanyParams& company, std::string_view period) {
-    static_assert(std::is_base_of_v<TFixedAssetStraightLineByYear, Calc>);
-    static_assert(sizeof(Calc) <= sizeof(room_) && alignof(Calc) <= alignof(Room));
-    Calc* calc = std::construct_at(reinterpret_cast<Calc*>(room_), a, company, period);
-    made_ = calc;
-    return *calc;
-  }
-
- private:
-  using Room = TFixedAssetStraightLineByYear;
-  alignas(Room) std::byte room_[sizeof(Room)];
-  TFixedAssetStraightLineByYear* made_ = nullptr;
-};
-
 // Period k of the year, a new row of the asset record. Kept out of line: twelve copies of
 // it inline would crowd the copies of stored rows out of the instruction cache.
 [[gnu::noinline]] DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
@@ -564,18 +536,17 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const bool netBook = isNetBookAsset(a);
   if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
 
-  // The calculator of a class method and its year table. The calculator lives for this
-  // posting alone, on the stack.
-  CalculatorRoom room;
-  TFixedAssetStraightLineByYear* calc = nullptr;
+  // The calculator of a class method, made from the asset for this posting, and its year
+  // table.
+  std::unique_ptr<TFixedAssetStraightLineByYear> calc;
   YearTable table;
   if (!netBook) {
     if (same(a.STD_METHOD, "SLY"))
-      calc = &room.make<TFixedAssetStraightLineByYear>(a, company, p);
+      calc = std::make_unique<TFixedAssetStraightLineByYear>(a, company, p);
     else if (same(a.STD_METHOD, "SLP"))
-      calc = &room.make<TFixedAssetStraightLineByPercent>(a, company, p);
+      calc = std::make_unique<TFixedAssetStraightLineByPercent>(a, company, p);
     else  // "SLM" and "NC", the only other class methods
-      calc = &room.make<TFixedAssetStraightLineByMonth>(a, company, p);
+      calc = std::make_unique<TFixedAssetStraightLineByMonth>(a, company, p);
     calc->BuildYearTable(1, table);
   }
   // The last period of depreciation, for both calculations (netBookEndPeriod is the same
@@ -653,7 +624,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   if (netBook)
     postNetBookYear(run, stored, revaluedBefore);
   else
-    postClassYear(run, company, calc, table);
+    postClassYear(run, company, calc.get(), table);
   const DisposedRecord disposed = disposedRecordOf(a);
   if (disposed) closeDisposedYear(disposed, year, stored, run.processed, charges);
 
