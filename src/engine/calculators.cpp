@@ -6,7 +6,6 @@
 #include "core/error.h"
 #include "core/period.h"
 #include "engine/period_math.h"
-#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -54,7 +53,7 @@ std::string straightLinePercentEnd(std::string_view start, bool proRata, double 
 
 // ---- TFinancialEvent -----------------------------------------------------------------
 
-TFinancialEvent::TFinancialEvent(std::string_view period) : currentPeriod(copyText<6>(period)) {}
+TFinancialEvent::TFinancialEvent(std::string_view period) : currentPeriod(period) {}
 
 std::string TFinancialEvent::CurrentYear() const {
   return currentPeriod.substr(0, 4);
@@ -71,12 +70,12 @@ TFixedAsset::TFixedAsset(const AssetFigures& a, const CompanyParams& company,
       residual(a.RESIDUAL.toDouble()),
       factor(a.DEP_FACTOR),
       firstPeriodAmount(a.FIRST_PERIOD_DEP_AMT.toDouble()),
-      startPeriod(copyText<6>(a.START_DEPR)),
+      startPeriod(a.START_DEPR),
       proRata(std::string_view(a.STD_ISPRORATE_FULL) == "P"),
       revaluationAmount(a.STD_REVALUE.toDouble()),
-      revaluationStart(copyText<6>(a.START_REV_DEP)),
-      residueLast(copyText<1>(company.RESIDUE_LAST)),
-      method(copyText<3>(a.STD_METHOD)) {}
+      revaluationStart(a.START_REV_DEP),
+      residueLast(company.RESIDUE_LAST),
+      method(a.STD_METHOD) {}
 
 int TFixedAsset::YearsElapsed() const {
   const std::string& s = revaluationMode ? revaluationStart : startPeriod;

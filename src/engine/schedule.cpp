@@ -13,7 +13,6 @@
 #include "engine/period_math.h"
 #include "engine/revtrans.h"
 #include "engine/rounding.h"
-#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -480,10 +479,10 @@ void closeDisposedYear(const DisposedRecord& d, std::string_view year,
 // Period k of the year, a new row of the asset record. Kept out of line: twelve copies of
 // it inline would crowd the copies of stored rows out of the instruction cache.
 [[gnu::noinline]] DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
-  return {.ASSET_CODE = copyText(a.ASSET_NO),
+  return {.ASSET_CODE = a.ASSET_NO,
           .DISPOSE_DATE = a.DISPOSE_DATE,
-          .DISPOSE_PERIOD = copyText(a.DISPOSE_PERIOD),
-          .YEAR = copyText(year),
+          .DISPOSE_PERIOD = a.DISPOSE_PERIOD,
+          .YEAR = year,
           .PERIOD = periodOf(year, k),
           .AMOUNT = {},
           .AMT_CCA = {},
@@ -498,7 +497,7 @@ void closeDisposedYear(const DisposedRecord& d, std::string_view year,
 [[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
                                                 const std::string& year, int k,
                                                 const Charges& charges) {
-  DeprRow row = stored ? copyOf(*stored) : newRowOfYear(a, year, k);
+  DeprRow row = stored ? *stored : newRowOfYear(a, year, k);
   row.AMOUNT = charges.amount[static_cast<size_t>(k - 1)];
   row.AMT_CCA = charges.cca[static_cast<size_t>(k - 1)];
   return row;
@@ -516,10 +515,10 @@ std::array<DeprRow, 12> rowsOfYear(const std::array<const DeprRow*, 13>& stored,
 // other fields.
 AccDepRow accDepOfPosting(const AccDepRow* stored, const AssetFigures& a, const std::string& year,
                           Money broughtForward, Money adjustedToEnd, bool accAdjDepColumn) {
-  AccDepRow row = stored ? copyOf(*stored)
-                         : AccDepRow{.ASSET_CODE = copyText(a.ASSET_NO),
+  AccDepRow row = stored ? *stored
+                         : AccDepRow{.ASSET_CODE = a.ASSET_NO,
                                      .DISPOSE_DATE = a.DISPOSE_DATE,
-                                     .YEAR = copyText(year),
+                                     .YEAR = year,
                                      .ACC_DEP = {},
                                      .ACC_ADJ_DEP = {}};
   if (!(same(a.STD_METHOD, "NC") && broughtForward <= Money()))
@@ -633,7 +632,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   // posting first, rows and all, before the rows are made.
   return YearPosting{
       .depr = rowsOfYear(stored, a, year, charges, std::make_index_sequence<12>{}),
-      .accDep = disposed && accDepOfYear ? copyOf(*accDepOfYear)
+      .accDep = disposed && accDepOfYear ? *accDepOfYear
                                          : accDepOfPosting(accDepOfYear, a, year, broughtForward,
                                                            priorAdjustments + adjustments.total,
                                                            switches.accAdjDepColumn),
