@@ -476,39 +476,31 @@ void closeDisposedYear(const DisposedRecord& d, std::string_view year,
   }
 }
 
-// Period k of the year, a new row of the asset record. Kept out of line: twelve copies of
-// it inline would crowd the copies of stored rows out of the instruction cache.
-[[gnu::noinline]] DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
-  return {.ASSET_CODE = a.ASSET_NO,
-          .DISPOSE_DATE = a.DISPOSE_DATE,
-          .DISPOSE_PERIOD = a.DISPOSE_PERIOD,
-          .YEAR = year,
-          .PERIOD = periodOf(year, k),
-          .AMOUNT = {},
-          .AMT_CCA = {},
-          .AMT_REPLACEMENT = {},
-          .AMT_ADJUST = {},
-          .AMT_AFTERADJUST = {},
-          .ADJUSTED_AMOUNT = {}};
-}
-
-// Row k of the year with its charges: a copy of the stored row, or a new row. One named
-// row is returned on every path, so it is made in its place in the posting.
-[[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
-                                                const std::string& year, int k,
-                                                const Charges& charges) {
-  DeprRow row = stored ? *stored : newRowOfYear(a, year, k);
-  row.AMOUNT = charges.amount[static_cast<size_t>(k - 1)];
-  row.AMT_CCA = charges.cca[static_cast<size_t>(k - 1)];
+// Period k of the year, a new row of the asset record.
+DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
+  DeprRow row;
+  row.ASSET_CODE = a.ASSET_NO;
+  row.DISPOSE_DATE = a.DISPOSE_DATE;
+  row.DISPOSE_PERIOD = a.DISPOSE_PERIOD;
+  row.YEAR = year;
+  row.PERIOD = periodOf(year, k);
   return row;
 }
 
-// The twelve rows built in place (a row per element, no default rows to overwrite).
-template <size_t... I>
+// The twelve rows of the year with their charges: each a copy of the stored row of its
+// period, or a new row.
 std::array<DeprRow, 12> rowsOfYear(const std::array<const DeprRow*, 13>& stored,
                                    const AssetFigures& a, const std::string& year,
-                                   const Charges& charges, std::index_sequence<I...>) {
-  return {rowOfYear(stored[I + 1], a, year, static_cast<int>(I) + 1, charges)...};
+                                   const Charges& charges) {
+  std::array<DeprRow, 12> rows;
+  for (int k = 1; k <= 12; ++k) {
+    const size_t i = static_cast<size_t>(k - 1);
+    const DeprRow* row = stored[static_cast<size_t>(k)];
+    rows[i] = row ? *row : newRowOfYear(a, year, k);
+    rows[i].AMOUNT = charges.amount[i];
+    rows[i].AMT_CCA = charges.cca[i];
+  }
+  return rows;
 }
 
 // The FAACCDEP row of the year with the figures of the posting: the stored row keeps its
@@ -627,11 +619,9 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const DisposedRecord disposed = disposedRecordOf(a);
   if (disposed) closeDisposedYear(disposed, year, stored, run.processed, charges);
 
-  // The posting is made once everything in it is known, every member given: an
-  // initialiser that leaves some to their defaults has the compiler clear the whole
-  // posting first, rows and all, before the rows are made.
+  // The posting, made once everything in it is known.
   return YearPosting{
-      .depr = rowsOfYear(stored, a, year, charges, std::make_index_sequence<12>{}),
+      .depr = rowsOfYear(stored, a, year, charges),
       .accDep = disposed && accDepOfYear ? *accDepOfYear
                                          : accDepOfPosting(accDepOfYear, a, year, broughtForward,
                                                            priorAdjustments + adjustments.total,
