@@ -110,8 +110,7 @@ namespace {
 // first-period amount in the start period when there is one, the monthly charge from the
 // start on, nothing before it. monthly() is asked only when its charge is the one due.
 template <class Monthly>
-[[gnu::always_inline]] inline double proRataCharge(int c, double firstPeriodAmount,
-                                                   Monthly monthly) {
+double proRataCharge(int c, double firstPeriodAmount, Monthly monthly) {
   if (firstPeriodAmount != 0 && c == 0) return firstPeriodAmount;
   if (c >= 0) return monthly();
   return 0;
@@ -170,8 +169,7 @@ double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
   return 0;
 }
 
-// Flattened: every call it makes whose target is known is worked out inline.
-[[gnu::flatten]] double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
+double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   table = YearTable{};
   const std::string_view year = std::string_view(currentPeriod).substr(0, 4);
   startMark_ = PeriodMark(year, startPeriod);

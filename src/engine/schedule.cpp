@@ -168,8 +168,8 @@ struct Run {
 // period to the year to date. A disposed record's treatment of its disposal year is
 // applied afterwards (closeDisposedYear).
 // Returns the method's amount (before the adjustment).
-[[gnu::always_inline]] inline Money settlePeriod(Run& run, int k, Money amount, Money& remaining,
-                                                 const PeriodMark& end, bool nothingCharged) {
+Money settlePeriod(Run& run, int k, Money amount, Money& remaining, const PeriodMark& end,
+                   bool nothingCharged) {
   const size_t i = static_cast<size_t>(k - 1);
   const int toEnd = end.compare(k);
   if (nothingCharged || toEnd > 0) {
