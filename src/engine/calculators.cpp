@@ -194,22 +194,9 @@ double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   yearSpread = false;
   monthly_ = MonthlyCharge();
   monthlyFixed_ = true;
-  // PeriodCharge, with its choice made once for the year: without a call that could
-  // change any field in the loop, the fields it reads stay in registers.
-  if (proRata) {
-    // ProRataPeriodCharge of the normal pass, its fields read once.
-    const PeriodMark start = startMark_;
-    const double first = firstPeriodAmount, monthly = monthly_;
-    for (int i = 1; i <= 12; ++i) {
-      auto& row = table.cells[static_cast<size_t>(i)];
-      lastCharge = proRataCharge(start.compare(i), first, [monthly] { return monthly; });
-      row[1] = row[0] + lastCharge;
-    }
-  } else {
-    for (int i = 1; i <= 12; ++i) {
-      auto& row = table.cells[static_cast<size_t>(i)];
-      row[1] = row[0] + FullYearPeriodCharge(i);
-    }
+  for (int i = 1; i <= 12; ++i) {
+    auto& row = table.cells[static_cast<size_t>(i)];
+    row[1] = row[0] + PeriodCharge(i);
   }
   return table.total(k);
 }
