@@ -549,9 +549,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const int y = yearKey(year);
   const int startYear = yearKey(yearPart(a.START_DEPR));  // -1 without a start
   const int firstOfStartYear = startYear >= 0 ? startYear * 100 + 1 : -2;
-  // Texts of the year and of the year before, compared a word at a time.
   const std::string lastYear = y > 0 ? yearText(y - 1) : previousYear(year);
-  const TextWord yearWord(year), lastYearWord(lastYear);
 
   // One pass over the stored rows gathers what the reading routines would: the rows of
   // the year, the sums behind the brought-forward amount, the opening adjustment and the
@@ -560,9 +558,11 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   Money sumSinceStart, sumLastYear, revaluedBefore, opening;
   bool openingFound = false;
   for (const DeprRow& r : rows.depr) {
-    if (yearWord.is(r.YEAR)) {
+    if (r.YEAR == year) {
       // Most rows are of the year: their period is its year followed by two digits.
-      const int k = yearWord.startsPeriod(r.PERIOD) ? twoDigits(r.PERIOD[4], r.PERIOD[5]) : -1;
+      const std::string_view period = r.PERIOD;
+      const int k =
+          period.size() == 6 && period.starts_with(year) ? twoDigits(period[4], period[5]) : -1;
       if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)]) stored[static_cast<size_t>(k)] = &r;
       if (!openingFound && y == startYear && k == 1) {
         opening = r.AMT_ADJUST;
@@ -587,8 +587,8 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const AccDepRow* accDepOfYear = nullptr;
   const AccDepRow* accDepOfLastYear = nullptr;
   for (const AccDepRow& r : rows.accDep) {
-    if (!accDepOfYear && yearWord.is(r.YEAR)) accDepOfYear = &r;
-    if (!accDepOfLastYear && lastYearWord.is(r.YEAR)) accDepOfLastYear = &r;
+    if (!accDepOfYear && r.YEAR == year) accDepOfYear = &r;
+    if (!accDepOfLastYear && r.YEAR == lastYear) accDepOfLastYear = &r;
   }
 
   Money broughtForward;

@@ -48,7 +48,7 @@ TEST(Rounding, CentRoundOfMoneyIsTheSharedRoutine) {
   EXPECT_EQ(truncCents(Money::fromUnits(-2999)), Money::fromCents(-29));
 }
 
-TEST(PeriodKeys, WordWiseReadingAgreesWithDigitByDigit) {
+TEST(PeriodKeys, OnlyDigitsHaveAKey) {
   // Every byte value in every position of a period and a year: a key only for digits.
   auto reference = [](std::string_view s) {
     int v = 0;
