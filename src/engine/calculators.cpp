@@ -6,7 +6,6 @@
 #include "core/error.h"
 #include "core/period.h"
 #include "engine/period_math.h"
-#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -54,7 +53,7 @@ std::string straightLinePercentEnd(std::string_view start, bool proRata, double 
 
 // ---- TFinancialEvent -----------------------------------------------------------------
 
-TFinancialEvent::TFinancialEvent(std::string_view period) : currentPeriod(copyText<6>(period)) {}
+TFinancialEvent::TFinancialEvent(std::string_view period) : currentPeriod(period) {}
 
 std::string TFinancialEvent::CurrentYear() const {
   return currentPeriod.substr(0, 4);
@@ -71,12 +70,12 @@ TFixedAsset::TFixedAsset(const AssetFigures& a, const CompanyParams& company,
       residual(a.RESIDUAL.toDouble()),
       factor(a.DEP_FACTOR),
       firstPeriodAmount(a.FIRST_PERIOD_DEP_AMT.toDouble()),
-      startPeriod(copyText<6>(a.START_DEPR)),
+      startPeriod(a.START_DEPR),
       proRata(std::string_view(a.STD_ISPRORATE_FULL) == "P"),
       revaluationAmount(a.STD_REVALUE.toDouble()),
-      revaluationStart(copyText<6>(a.START_REV_DEP)),
-      residueLast(copyText<1>(company.RESIDUE_LAST)),
-      method(copyText<3>(a.STD_METHOD)) {}
+      revaluationStart(a.START_REV_DEP),
+      residueLast(company.RESIDUE_LAST),
+      method(a.STD_METHOD) {}
 
 int TFixedAsset::YearsElapsed() const {
   const std::string& s = revaluationMode ? revaluationStart : startPeriod;
@@ -111,8 +110,7 @@ namespace {
 // first-period amount in the start period when there is one, the monthly charge from the
 // start on, nothing before it. monthly() is asked only when its charge is the one due.
 template <class Monthly>
-[[gnu::always_inline]] inline double proRataCharge(int c, double firstPeriodAmount,
-                                                   Monthly monthly) {
+double proRataCharge(int c, double firstPeriodAmount, Monthly monthly) {
   if (firstPeriodAmount != 0 && c == 0) return firstPeriodAmount;
   if (c >= 0) return monthly();
   return 0;
@@ -171,8 +169,7 @@ double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
   return 0;
 }
 
-// Flattened: every call it makes whose target is known is worked out inline.
-[[gnu::flatten]] double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
+double TFixedAssetStraightLineByYear::BuildYearTable(int k, YearTable& table) {
   table = YearTable{};
   const std::string_view year = std::string_view(currentPeriod).substr(0, 4);
   startMark_ = PeriodMark(year, startPeriod);
@@ -197,22 +194,9 @@ double TFixedAssetStraightLineByYear::FullYearPeriodCharge(int k) {
   yearSpread = false;
   monthly_ = MonthlyCharge();
   monthlyFixed_ = true;
-  // PeriodCharge, with its choice made once for the year: without a call that could
-  // change any field in the loop, the fields it reads stay in registers.
-  if (proRata) {
-    // ProRataPeriodCharge of the normal pass, its fields read once.
-    const PeriodMark start = startMark_;
-    const double first = firstPeriodAmount, monthly = monthly_;
-    for (int i = 1; i <= 12; ++i) {
-      auto& row = table.cells[static_cast<size_t>(i)];
-      lastCharge = proRataCharge(start.compare(i), first, [monthly] { return monthly; });
-      row[1] = row[0] + lastCharge;
-    }
-  } else {
-    for (int i = 1; i <= 12; ++i) {
-      auto& row = table.cells[static_cast<size_t>(i)];
-      row[1] = row[0] + FullYearPeriodCharge(i);
-    }
+  for (int i = 1; i <= 12; ++i) {
+    auto& row = table.cells[static_cast<size_t>(i)];
+    row[1] = row[0] + PeriodCharge(i);
   }
   return table.total(k);
 }

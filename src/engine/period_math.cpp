@@ -1,8 +1,6 @@
 #include "engine/period_math.h"
 
-#include <array>
 #include <cmath>
-#include <cstring>
 
 #include "core/period.h"
 
@@ -10,43 +8,21 @@ namespace asset8::engine {
 
 namespace {
 
-// "00" to "99", for writing two digits at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-void writeTwoDigits(char* out, int n) {
-  std::memcpy(out, kDigitPairs.data() + 2 * n, 2);
+char digit(int n) {
+  return static_cast<char>('0' + n);
 }
 
 }  // namespace
 
-// The digits are written into a buffer of fixed length first, two at a time, so that the
-// string is made by one copy of a known size.
 std::string makePeriod(int year, int number) {
   if (year < 0 || year > 9999 || number < 0 || number > 99) return period::make(year, number);
-  char s[6];
-  writeTwoDigits(s, year / 100);
-  writeTwoDigits(s + 2, year % 100);
-  writeTwoDigits(s + 4, number);
-  return std::string(s, sizeof s);
+  return {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10),
+          digit(year % 10),   digit(number / 10),     digit(number % 10)};
 }
 
 std::string yearText(int year) {
-  if (year < 0 || year > 9999) {
-    std::string s = period::make(year, 0);
-    s.resize(s.size() - 2);
-    return s;
-  }
-  char s[4];
-  writeTwoDigits(s, year / 100);
-  writeTwoDigits(s + 2, year % 100);
-  return std::string(s, sizeof s);
+  if (year < 0 || year > 9999) return period::yearText(year);
+  return {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10)};
 }
 
 std::string addMonths(std::string_view p, int n) {

@@ -7,7 +7,6 @@
 #include "core/text.h"
 #include "engine/period_math.h"
 #include "engine/rounding.h"
-#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -25,7 +24,7 @@ YearAdjustments spreadTransactions(std::span<const RevTransRow> rows, int g,
   out.rows.reserve(rows.size());
   for (const RevTransRow& src : rows) {
     if (after(src.YEAR, year)) continue;
-    RevTransRow& row = out.rows.emplace_back(copyOf(src));
+    RevTransRow& row = out.rows.emplace_back(src);
     const std::string_view p = src.PERIOD;
     const Money amount = src.REV_AMOUNT;
     const std::int64_t n = src.NUMMTH;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "core/error.h"
@@ -14,7 +13,6 @@
 #include "engine/period_math.h"
 #include "engine/revtrans.h"
 #include "engine/rounding.h"
-#include "engine/row_copy.h"
 
 namespace asset8::engine {
 
@@ -170,8 +168,8 @@ struct Run {
 // period to the year to date. A disposed record's treatment of its disposal year is
 // applied afterwards (closeDisposedYear).
 // Returns the method's amount (before the adjustment).
-[[gnu::always_inline]] inline Money settlePeriod(Run& run, int k, Money amount, Money& remaining,
-                                                 const PeriodMark& end, bool nothingCharged) {
+Money settlePeriod(Run& run, int k, Money amount, Money& remaining, const PeriodMark& end,
+                   bool nothingCharged) {
   const size_t i = static_cast<size_t>(k - 1);
   const int toEnd = end.compare(k);
   if (nothingCharged || toEnd > 0) {
@@ -478,85 +476,41 @@ void closeDisposedYear(const DisposedRecord& d, std::string_view year,
   }
 }
 
-// Room on the stack for the calculator of any class method, made in it for one posting.
-// A variant or an optional would do, but the compiler clears either whole before the
-// calculator is made in it, and the calculator sets every byte it uses itself.
-class CalculatorRoom {
- public:
-  CalculatorRoom() {}  // the room is left as it is
-  CalculatorRoom(const CalculatorRoom&) = delete;
-  CalculatorRoom& operator=(const CalculatorRoom&) = delete;
-  ~CalculatorRoom() {
-    if (made_) std::destroy_at(made_);
-  }
-
-  template <class Calc>
-  Calc& make(const AssetFigures& a, const CompanyParams& company, std::string_view period) {
-    static_assert(std::is_base_of_v<TFixedAssetStraightLineByYear, Calc>);
-    static_assert(sizeof(Calc) <= sizeof(room_) && alignof(Calc) <= alignof(Room));
-    Calc* calc = std::construct_at(reinterpret_cast<Calc*>(room_), a, company, period);
-    made_ = calc;
-    return *calc;
-  }
-
- private:
-  using Room = TFixedAssetStraightLineByYear;
-  alignas(Room) std::byte room_[sizeof(Room)];
-  TFixedAssetStraightLineByYear* made_ = nullptr;
-};
-
-// The stored rows are read twice, by the pass that finds them and by the copies: asked
-// for ahead of the first, their lines arrive together instead of one miss at a time.
-template <class Row>
-[[gnu::always_inline]] inline void prefetchRows(std::span<const Row> rows) {
-  const char* begin = reinterpret_cast<const char*>(rows.data());
-  const char* end = reinterpret_cast<const char*>(rows.data() + rows.size());
-  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
-}
-
-// Period k of the year, a new row of the asset record. Kept out of line: twelve copies of
-// it inline would crowd the copies of stored rows out of the instruction cache.
-[[gnu::noinline]] DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
-  return {.ASSET_CODE = copyText(a.ASSET_NO),
-          .DISPOSE_DATE = a.DISPOSE_DATE,
-          .DISPOSE_PERIOD = copyText(a.DISPOSE_PERIOD),
-          .YEAR = copyText(year),
-          .PERIOD = periodOf(year, k),
-          .AMOUNT = {},
-          .AMT_CCA = {},
-          .AMT_REPLACEMENT = {},
-          .AMT_ADJUST = {},
-          .AMT_AFTERADJUST = {},
-          .ADJUSTED_AMOUNT = {}};
-}
-
-// Row k of the year with its charges: a copy of the stored row, or a new row. One named
-// row is returned on every path, so it is made in its place in the posting.
-[[gnu::always_inline]] inline DeprRow rowOfYear(const DeprRow* stored, const AssetFigures& a,
-                                                const std::string& year, int k,
-                                                const Charges& charges) {
-  DeprRow row = stored ? copyOf(*stored) : newRowOfYear(a, year, k);
-  row.AMOUNT = charges.amount[static_cast<size_t>(k - 1)];
-  row.AMT_CCA = charges.cca[static_cast<size_t>(k - 1)];
+// Period k of the year, a new row of the asset record.
+DeprRow newRowOfYear(const AssetFigures& a, const std::string& year, int k) {
+  DeprRow row;
+  row.ASSET_CODE = a.ASSET_NO;
+  row.DISPOSE_DATE = a.DISPOSE_DATE;
+  row.DISPOSE_PERIOD = a.DISPOSE_PERIOD;
+  row.YEAR = year;
+  row.PERIOD = periodOf(year, k);
   return row;
 }
 
-// The twelve rows built in place (a row per element, no default rows to overwrite).
-template <size_t... I>
+// The twelve rows of the year with their charges: each a copy of the stored row of its
+// period, or a new row.
 std::array<DeprRow, 12> rowsOfYear(const std::array<const DeprRow*, 13>& stored,
                                    const AssetFigures& a, const std::string& year,
-                                   const Charges& charges, std::index_sequence<I...>) {
-  return {rowOfYear(stored[I + 1], a, year, static_cast<int>(I) + 1, charges)...};
+                                   const Charges& charges) {
+  std::array<DeprRow, 12> rows;
+  for (int k = 1; k <= 12; ++k) {
+    const size_t i = static_cast<size_t>(k - 1);
+    const DeprRow* row = stored[static_cast<size_t>(k)];
+    rows[i] = row ? *row : newRowOfYear(a, year, k);
+    rows[i].AMOUNT = charges.amount[i];
+    rows[i].AMT_CCA = charges.cca[i];
+  }
+  return rows;
 }
 
 // The FAACCDEP row of the year with the figures of the posting: the stored row keeps its
 // other fields.
 AccDepRow accDepOfPosting(const AccDepRow* stored, const AssetFigures& a, const std::string& year,
                           Money broughtForward, Money adjustedToEnd, bool accAdjDepColumn) {
-  AccDepRow row = stored ? copyOf(*stored)
-                         : AccDepRow{.ASSET_CODE = copyText(a.ASSET_NO),
+  AccDepRow row = stored ? *stored
+                         : AccDepRow{.ASSET_CODE = a.ASSET_NO,
                                      .DISPOSE_DATE = a.DISPOSE_DATE,
-                                     .YEAR = copyText(year),
+                                     .YEAR = year,
                                      .ACC_DEP = {},
                                      .ACC_ADJ_DEP = {}};
   if (!(same(a.STD_METHOD, "NC") && broughtForward <= Money()))
@@ -569,32 +523,23 @@ AccDepRow accDepOfPosting(const AccDepRow* stored, const AssetFigures& a, const 
 
 YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const CompanyParams& company,
                      std::string_view p, const PostingSwitches& switches) {
-  // The lines the pass over the stored rows reads (YEAR and PERIOD) are asked for now and
-  // the rest of the rows once the calculator's work is under way: asking for every line at
-  // once fills the core's line buffers, and it waits for free ones before it can start on
-  // the work that needs no rows.
-  for (const DeprRow& r : rows.depr) __builtin_prefetch(&r.YEAR);
-  prefetchRows(rows.accDep);
   if (!hasNumericYear(p) || p.size() != 6) throw BusinessError("Current Period not assign!");
   const bool netBook = isNetBookAsset(a);
   if (!netBook && !isClassMethod(a.STD_METHOD)) makeCalculator(a.STD_METHOD, a.ASSET_NO);
 
-  // The calculator of a class method and its year table come first: they need none of
-  // the stored rows and are worked out while those arrive. The calculator lives for this
-  // posting alone, on the stack.
-  CalculatorRoom room;
-  TFixedAssetStraightLineByYear* calc = nullptr;
+  // The calculator of a class method, made from the asset for this posting, and its year
+  // table.
+  std::unique_ptr<TFixedAssetStraightLineByYear> calc;
   YearTable table;
   if (!netBook) {
     if (same(a.STD_METHOD, "SLY"))
-      calc = &room.make<TFixedAssetStraightLineByYear>(a, company, p);
+      calc = std::make_unique<TFixedAssetStraightLineByYear>(a, company, p);
     else if (same(a.STD_METHOD, "SLP"))
-      calc = &room.make<TFixedAssetStraightLineByPercent>(a, company, p);
+      calc = std::make_unique<TFixedAssetStraightLineByPercent>(a, company, p);
     else  // "SLM" and "NC", the only other class methods
-      calc = &room.make<TFixedAssetStraightLineByMonth>(a, company, p);
+      calc = std::make_unique<TFixedAssetStraightLineByMonth>(a, company, p);
     calc->BuildYearTable(1, table);
   }
-  prefetchRows(rows.depr);
   // The last period of depreciation, for both calculations (netBookEndPeriod is the same
   // end period).
   std::string end =
@@ -604,9 +549,7 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const int y = yearKey(year);
   const int startYear = yearKey(yearPart(a.START_DEPR));  // -1 without a start
   const int firstOfStartYear = startYear >= 0 ? startYear * 100 + 1 : -2;
-  // Texts of the year and of the year before, compared a word at a time.
   const std::string lastYear = y > 0 ? yearText(y - 1) : previousYear(year);
-  const TextWord yearWord(year), lastYearWord(lastYear);
 
   // One pass over the stored rows gathers what the reading routines would: the rows of
   // the year, the sums behind the brought-forward amount, the opening adjustment and the
@@ -615,9 +558,11 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   Money sumSinceStart, sumLastYear, revaluedBefore, opening;
   bool openingFound = false;
   for (const DeprRow& r : rows.depr) {
-    if (yearWord.is(r.YEAR)) {
+    if (r.YEAR == year) {
       // Most rows are of the year: their period is its year followed by two digits.
-      const int k = yearWord.startsPeriod(r.PERIOD) ? twoDigits(r.PERIOD[4], r.PERIOD[5]) : -1;
+      const std::string_view period = r.PERIOD;
+      const int k =
+          period.size() == 6 && period.starts_with(year) ? twoDigits(period[4], period[5]) : -1;
       if (k >= 1 && k <= 12 && !stored[static_cast<size_t>(k)]) stored[static_cast<size_t>(k)] = &r;
       if (!openingFound && y == startYear && k == 1) {
         opening = r.AMT_ADJUST;
@@ -642,8 +587,8 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   const AccDepRow* accDepOfYear = nullptr;
   const AccDepRow* accDepOfLastYear = nullptr;
   for (const AccDepRow& r : rows.accDep) {
-    if (!accDepOfYear && yearWord.is(r.YEAR)) accDepOfYear = &r;
-    if (!accDepOfLastYear && lastYearWord.is(r.YEAR)) accDepOfLastYear = &r;
+    if (!accDepOfYear && r.YEAR == year) accDepOfYear = &r;
+    if (!accDepOfLastYear && r.YEAR == lastYear) accDepOfLastYear = &r;
   }
 
   Money broughtForward;
@@ -670,16 +615,14 @@ YearPosting postYear(const AssetFigures& a, const AssetRows& rows, const Company
   if (netBook)
     postNetBookYear(run, stored, revaluedBefore);
   else
-    postClassYear(run, company, calc, table);
+    postClassYear(run, company, calc.get(), table);
   const DisposedRecord disposed = disposedRecordOf(a);
   if (disposed) closeDisposedYear(disposed, year, stored, run.processed, charges);
 
-  // The posting is made once everything in it is known, every member given: an
-  // initialiser that leaves some to their defaults has the compiler clear the whole
-  // posting first, rows and all, before the rows are made.
+  // The posting, made once everything in it is known.
   return YearPosting{
-      .depr = rowsOfYear(stored, a, year, charges, std::make_index_sequence<12>{}),
-      .accDep = disposed && accDepOfYear ? copyOf(*accDepOfYear)
+      .depr = rowsOfYear(stored, a, year, charges),
+      .accDep = disposed && accDepOfYear ? *accDepOfYear
                                          : accDepOfPosting(accDepOfYear, a, year, broughtForward,
                                                            priorAdjustments + adjustments.total,
                                                            switches.accAdjDepColumn),

@@ -48,7 +48,7 @@ TEST(Rounding, CentRoundOfMoneyIsTheSharedRoutine) {
   EXPECT_EQ(truncCents(Money::fromUnits(-2999)), Money::fromCents(-29));
 }
 
-TEST(PeriodKeys, WordWiseReadingAgreesWithDigitByDigit) {
+TEST(PeriodKeys, OnlyDigitsHaveAKey) {
   // Every byte value in every position of a period and a year: a key only for digits.
   auto reference = [](std::string_view s) {
     int v = 0;
@@ -271,6 +271,41 @@ TEST(Calculators, LoadingAndUnknownMethods) {
     EXPECT_NE(std::string(e.what()).find("A-17"), std::string::npos);
     EXPECT_NE(std::string(e.what()).find("DDB"), std::string::npos);
   }
+}
+
+// A calculator made from the asset holds what loadCalculator would have put in it.
+TEST(Calculators, ACalculatorMadeFromTheAssetIsLoadedLikeLoadCalculator) {
+  AssetFigures a;
+  a.PURCHASE_COST = Money::fromCents(600000);
+  a.INSTALL_COST = Money::fromCents(1200);
+  a.RESIDUAL = Money::fromCents(3000);
+  a.FIRST_PERIOD_DEP_AMT = Money::fromCents(4500);
+  a.STD_REVALUE = Money::fromCents(7700);
+  a.DEP_FACTOR = 7.5;
+  a.START_DEPR = "201004";
+  a.START_REV_DEP = "201101";
+  CompanyParams company;
+  company.RESIDUE_LAST = "Y";
+  for (const char* method : {"SLY", "NC"})
+    for (const char* convention : {"P", "F"}) {
+      a.STD_METHOD = method;
+      a.STD_ISPRORATE_FULL = convention;
+      const TFixedAssetStraightLineByYear made(a, company, "201106");
+      TFixedAssetStraightLineByYear loaded;
+      loadCalculator(loaded, a, company, "201106");
+      EXPECT_EQ(made.currentPeriod, loaded.currentPeriod);
+      EXPECT_EQ(made.installCost, loaded.installCost);
+      EXPECT_EQ(made.purchaseCost, loaded.purchaseCost) << method;
+      EXPECT_EQ(made.residual, loaded.residual);
+      EXPECT_EQ(made.factor, loaded.factor);
+      EXPECT_EQ(made.firstPeriodAmount, loaded.firstPeriodAmount);
+      EXPECT_EQ(made.startPeriod, loaded.startPeriod);
+      EXPECT_EQ(made.proRata, loaded.proRata) << convention;
+      EXPECT_EQ(made.revaluationAmount, loaded.revaluationAmount);
+      EXPECT_EQ(made.revaluationStart, loaded.revaluationStart);
+      EXPECT_EQ(made.residueLast, loaded.residueLast);
+      EXPECT_EQ(made.method, loaded.method);
+    }
 }
 
 }  // namespace
