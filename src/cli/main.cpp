@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   cli::addDeprCommands(app, ctx);
   cli::addDisposeCommands(app, ctx);
   cli::addRunCommands(app, ctx);
+  cli::addReportCommands(app, ctx);
   cli::installStopHandlers();
 
   return cli::run(app, argc, argv);
