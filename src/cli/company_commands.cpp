@@ -1,9 +1,11 @@
 #include <fmt/core.h>
 
 #include "cli/context.h"
+#include "cli/progress.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "security/passwords.h"
+#include "utilities/demo_company.h"
 
 namespace asset8::cli {
 
@@ -44,6 +46,23 @@ void addCompanyCommands(CLI::App& app, Context& ctx) {
     if (!create->start.empty()) year.start = parseDateOption(create->start);
     if (!create->end.empty()) year.end = parseDateOption(create->end);
     fmt::print("{}\n", ctx.catalogue().createCompany(create->code, create->name, year));
+  });
+
+  struct DemoOptions {
+    std::string code{utilities::kDemoCompanyCode};
+    std::string name{utilities::kDemoCompanyName};
+  };
+  auto demo = std::make_shared<DemoOptions>();
+  auto* dm = company->add_subcommand(
+      "demo", "Create a demo company with a register of a few hundred assets to look around in");
+  dm->add_option("CODE", demo->code, "Company code")->capture_default_str();
+  dm->add_option("--name", demo->name, "Company name")->capture_default_str();
+  dm->callback([&ctx, demo] {
+    StderrProgress progress;
+    const utilities::DemoCompanyResult r =
+        utilities::buildDemoCompany(ctx.catalogue(), demo->code, demo->name, progress);
+    fmt::print("Company {} created with {} assets in {} categories, recalculated to {}.\n", r.code,
+               r.assets, r.categories.size(), r.period);
   });
 
   struct DeleteOptions {
