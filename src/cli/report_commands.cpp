@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "cli/context.h"
 #include "cli/progress.h"
@@ -72,6 +73,17 @@ void runReport(Context& ctx, ReportOptions& o) {
   const auto document = reports::produceReport(session, o.request, progress);
   if (!document) return;  // stopped: the signal's exit code tells it
   if (*format == reports::Format::Pdf) ensureGuiApplication();
+  if (o.out == "-") {
+    // Standard output: the text formats only, so that a terminal or a pipe gets text.
+    if (*format == reports::Format::Pdf || *format == reports::Format::Xlsx)
+      throw UsageError("--out -: a " + o.format + " file cannot go to standard output");
+    std::fflush(stdout);
+    if (*format == reports::Format::Csv) reports::writeCsv(*document, std::cout);
+    if (*format == reports::Format::Html) reports::writeHtml(*document, std::cout);
+    if (*format == reports::Format::Text) reports::writeText(*document, std::cout);
+    std::cout.flush();
+    return;
+  }
   if (reports::writeReport(*document, *format, o.out, progress))
     fmt::print("{}: {} written to {}\n", report.code, report.title, o.out);
 }
@@ -82,7 +94,9 @@ void addReportCommand(CLI::App& group, Context& ctx, const reports::ReportDefini
   CLI::App* cmd = group.add_subcommand(report.code, report.title + " (" + report.layoutName + ")");
   options->company.add(*cmd, false);
   cmd->add_option("--format", options->format, "pdf, csv, xlsx, html or txt")->required();
-  cmd->add_option("--out", options->out, "The file to write")->required();
+  cmd->add_option("--out", options->out,
+                  "The file to write; - for standard output (csv, html, txt)")
+      ->required();
   cmd->add_option("--view", options->view, "Currency view: standard, alternative or rate")
       ->check(CLI::IsMember({"standard", "alternative", "rate"}));
   cmd->add_flag("--exclude-disposed", options->excludeDisposed,

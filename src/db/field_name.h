@@ -11,12 +11,12 @@ namespace asset8::db {
 
 namespace detail {
 
-consteval char upper(char c) {
+constexpr char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Compares as the generated lists are sorted: byte by byte, upper-cased.
-consteval int compareUpper(std::string_view a, std::string_view b) {
+constexpr int compareUpper(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     const char x = upper(a[i]), y = upper(b[i]);
     if (x != y) return x < y ? -1 : 1;
@@ -25,7 +25,7 @@ consteval int compareUpper(std::string_view a, std::string_view b) {
 }
 
 template <std::size_t N>
-consteval bool listed(const std::string_view (&names)[N], std::string_view name) {
+constexpr bool listed(const std::string_view (&names)[N], std::string_view name) {
   std::size_t low = 0, high = N;
   while (low < high) {
     const std::size_t mid = (low + high) / 2;

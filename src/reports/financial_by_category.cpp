@@ -363,6 +363,9 @@ struct Section {
   std::string heading;
   std::vector<std::vector<Money>> lines;  // per line, one figure per listed category
   std::vector<std::string> labels;
+  // The caption of the section's totals; none for the net book value, whose closing
+  // balance is a line of its own (a sum of its opening and closing lines means nothing).
+  std::string footer;
 };
 
 }  // namespace
@@ -478,8 +481,9 @@ ReportData buildFINREP(const app::Session& session, const ReportRequest& request
   if (request.part2) {
     const std::string opening = "OPENING BALANCE:" + shortMonthText(YS);
     const std::string closing = "CLOSING BALANCE:" + shortMonthText(PE);
-    auto section = [&](std::string heading, std::vector<SectionLine> lines) {
-      Section s{std::move(heading), {}, {}};
+    const std::string closingTotal = "CLOSING BALANCE : " + shortMonthText(PE);
+    auto section = [&](std::string heading, std::vector<SectionLine> lines, std::string footer) {
+      Section s{std::move(heading), {}, {}, std::move(footer)};
       for (const SectionLine& l : lines) {
         s.labels.push_back(l.label);
         std::vector<Money> row;
@@ -493,21 +497,24 @@ ReportData buildFINREP(const app::Session& session, const ReportRequest& request
     // book value section.
     if (alt)
       sections.push_back(section("COST AND VALUATION",
-                                 {{"REVALUE DURING PERIOD", &CategoryFigures::costRevalue}}));
+                                 {{"REVALUE DURING PERIOD", &CategoryFigures::costRevalue}},
+                                 closingTotal));
     else
       sections.push_back(section("COST AND VALUATION",
                                  {{opening, &CategoryFigures::costOpening},
                                   {"ADDITIONS", &CategoryFigures::costAdditions},
                                   {"DISPOSAL", &CategoryFigures::costDisposal},
-                                  {"REVALUE DURING PERIOD", &CategoryFigures::costRevalue}}));
-    sections.push_back(
-        section("ACC DEPRECIATION", {{opening, &CategoryFigures::depOpening},
-                                     {"CHARGE FOR THE PERIOD", &CategoryFigures::depCharge},
-                                     {"DISPOSALS", &CategoryFigures::depDisposal}}));
+                                  {"REVALUE DURING PERIOD", &CategoryFigures::costRevalue}},
+                                 closingTotal));
+    sections.push_back(section("ACC DEPRECIATION",
+                               {{opening, &CategoryFigures::depOpening},
+                                {"CHARGE FOR THE PERIOD", &CategoryFigures::depCharge},
+                                {"DISPOSALS", &CategoryFigures::depDisposal}},
+                               closingTotal));
     if (!alt) {
       const Section& cost = sections[0];
       const Section& dep = sections[1];
-      Section nbv{"NET BOOK VALUE", {{}, {}}, {opening, closing}};
+      Section nbv{"NET BOOK VALUE", {{}, {}}, {opening, closing}, {}};
       for (size_t i = 0; i < listed.size(); ++i) {
         nbv.lines[0].push_back(cost.lines[0][i] - dep.lines[0][i]);
         Money close;
@@ -519,20 +526,21 @@ ReportData buildFINREP(const app::Session& session, const ReportRequest& request
     }
     sections.push_back(section("ANALYSIS OF COST & VALUATION",
                                {{"ASSETS AT COST", &CategoryFigures::costAtEnd},
-                                {"ASSETS AT VALUATION", &CategoryFigures::valuationAtEnd}}));
+                                {"ASSETS AT VALUATION", &CategoryFigures::valuationAtEnd}},
+                               closingTotal));
     sections.push_back(section("ANALYSIS OF COST & VALUATION",
                                {{"ASSETS AT COST", &CategoryFigures::costAtStart},
-                                {"ASSETS AT VALUATION", &CategoryFigures::valuationAtStart}}));
+                                {"ASSETS AT VALUATION", &CategoryFigures::valuationAtStart}},
+                               "OPENING BALANCE : " + shortMonthText(YS)));
 
     DataTable& t =
         data.addTable("part2", {"DESC", "CAT1", "CAT2", "CAT3", "CAT4", "CAT5", "CAT6", "TOTAL"});
     const size_t blocks = (listed.size() + kBlock - 1) / kBlock;
-    const std::string footer = "CLOSING BALANCE : " + shortMonthText(PE);
     for (const Section& s : sections) {
       // The TOTAL of a later block carries the categories of the blocks before it.
       std::vector<Money> carried(s.lines.size());
       for (size_t b = 0; b < blocks; ++b) {
-        DataGroup& g = t.addGroup(s.heading, footer);
+        DataGroup& g = t.addGroup(s.heading, s.footer);
         for (size_t k = 0; k < kBlock; ++k) {
           const size_t i = b * kBlock + k;
           g.captions["CAT" + std::to_string(k + 1)] = i < headings.size() ? headings[i] : "";

@@ -182,10 +182,11 @@ void writeText(const Document& doc, std::ostream& out) {
   struct PageLine {
     const Table* table;
     std::string text;
+    bool heading = false;  // the table's heading, printed above its captions
   };
   std::vector<PageLine> body;
   for (const Table& t : doc.tables) {
-    if (!t.heading.empty()) body.push_back({&t, t.heading});
+    if (!t.heading.empty()) body.push_back({&t, t.heading, true});
     for (const Line& l : t.lines) {
       if (l.kind == Line::Kind::GroupFooter || l.kind == Line::Kind::Summary)
         body.push_back({&t, ruleRow(t)});
@@ -208,7 +209,7 @@ void writeText(const Document& doc, std::ostream& out) {
     out << '\n';
     const Table* captioned = nullptr;
     for (const PageLine& l : pages[p]) {
-      if (l.table != captioned && !l.table->columns.empty()) {
+      if (!l.heading && l.table != captioned && !l.table->columns.empty()) {
         out << captionRow(*l.table) << '\n' << ruleRow(*l.table) << '\n';
         captioned = l.table;
       }
