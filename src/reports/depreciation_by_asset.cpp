@@ -15,6 +15,7 @@
 #include "db/record.h"
 #include "db/store.h"
 #include "reports/catalog.h"
+#include "reports/reading.h"
 
 namespace asset8::reports {
 
@@ -22,31 +23,6 @@ namespace {
 
 constexpr std::string_view kNdeprTitle = "REPORT :  FIXED ASSETS - DEPRECIATION BY ASSET CODE";
 constexpr std::string_view kNeaddTitle = "REPORT: FIXED ASSETS ADDITIONS ";
-
-// A disposed record and the live record it came from share the asset number, so every
-// figure is looked up by number and disposal date (and disposal period where the table
-// keeps it). The parts are joined by a character no code holds.
-std::string keyOf(const db::Value& code, const db::Value& date) {
-  return code.toString() + '\x1f' + std::to_string(date.toDate().serial());
-}
-std::string keyOf(const db::Value& code, const db::Value& date, const db::Value& period) {
-  return keyOf(code, date) + '\x1f' + period.toString();
-}
-
-db::ResultSet run(db::Store& store, const std::string& sql, const db::Params& params) {
-  try {
-    return store.query(sql, params);
-  } catch (const StoreError& e) {
-    throw StoreError(std::string(e.what()) + "\n" + sql);
-  }
-}
-
-// The column of a result, found once for the whole loop.
-size_t col(const db::ResultSet& rs, std::string_view name) {
-  const int i = rs.column(name);
-  if (i < 0) throw StoreError("The report's query returned no column " + std::string(name));
-  return static_cast<size_t>(i);
-}
 
 // The asset range of the request, the register's first and last code where it gives none.
 std::pair<std::string, std::string> rangeOf(const app::Session& session,
@@ -91,12 +67,13 @@ std::unordered_map<std::string, Money> costAdjustments(
       "REVTRANS.\"ASSET_NO\", REVTRANS.\"DISPOSE_DATE\"";
   db::Params params = rangeParams(range);
   params.emplace_back("PERIOD", db::Value(period));
-  const db::ResultSet rs = run(store, sql, params);
-  const size_t no = col(rs, "ASSET_NO"), date = col(rs, "DISPOSE_DATE"),
-               sum = col(rs, "TOTALADJUST");
+  const db::ResultSet rs = runQuery(store, sql, params);
+  const size_t no = column(rs, "ASSET_NO"), date = column(rs, "DISPOSE_DATE"),
+               sum = column(rs, "TOTALADJUST");
   std::unordered_map<std::string, Money> out;
   out.reserve(rs.size());
-  for (const auto& r : rs.rows) out[keyOf(r[no], r[date])] += db::sumAsMoney(r[sum]);
+  for (const auto& r : rs.rows)
+    out[recordKey(r[no].toString(), r[date].toDate())] += db::sumAsMoney(r[sum]);
   return out;
 }
 
@@ -124,14 +101,14 @@ std::unordered_map<std::string, YearCharges> yearCharges(
   params.emplace_back("PERIOD", db::Value(period));
   params.emplace_back("FIRSTPERIOD", db::Value(year + "01"));
   params.emplace_back("YEAR", db::Value(year));
-  const db::ResultSet rs = run(store, sql, params);
-  const size_t no = col(rs, "ASSET_CODE"), date = col(rs, "DISPOSE_DATE"),
-               dperiod = col(rs, "DISPOSE_PERIOD"), toDate = col(rs, "TODATE"),
-               current = col(rs, "CURRENT"), first = col(rs, "FIRSTROWS");
+  const db::ResultSet rs = runQuery(store, sql, params);
+  const size_t no = column(rs, "ASSET_CODE"), date = column(rs, "DISPOSE_DATE"),
+               dperiod = column(rs, "DISPOSE_PERIOD"), toDate = column(rs, "TODATE"),
+               current = column(rs, "CURRENT"), first = column(rs, "FIRSTROWS");
   std::unordered_map<std::string, YearCharges> out;
   out.reserve(rs.size());
   for (const auto& r : rs.rows) {
-    YearCharges& c = out[keyOf(r[no], r[date], r[dperiod])];
+    YearCharges& c = out[deprKey(r[no].toString(), r[date].toDate(), r[dperiod].toString())];
     c.toDate += db::sumAsMoney(r[toDate]);
     c.current += db::sumAsMoney(r[current]);
     c.firstPeriod = c.firstPeriod || r[first].toInt() > 0;
@@ -148,11 +125,13 @@ std::unordered_map<std::string, Money> broughtForward(
       ">= :FROMNO) AND (FAACCDEP.\"ASSET_CODE\" <= :TONO)";
   db::Params params = rangeParams(range);
   params.emplace_back("YEAR", db::Value(year));
-  const db::ResultSet rs = run(store, sql, params);
-  const size_t no = col(rs, "ASSET_CODE"), date = col(rs, "DISPOSE_DATE"), acc = col(rs, "ACC_DEP");
+  const db::ResultSet rs = runQuery(store, sql, params);
+  const size_t no = column(rs, "ASSET_CODE"), date = column(rs, "DISPOSE_DATE"),
+               acc = column(rs, "ACC_DEP");
   std::unordered_map<std::string, Money> out;
   out.reserve(rs.size());
-  for (const auto& r : rs.rows) out.emplace(keyOf(r[no], r[date]), r[acc].toMoney());
+  for (const auto& r : rs.rows)
+    out.emplace(recordKey(r[no].toString(), r[date].toDate()), r[acc].toMoney());
   return out;
 }
 
@@ -165,13 +144,14 @@ std::unordered_map<std::string, Money> openingAdjustments(
       "SELECT DEPR.\"ASSET_CODE\", DEPR.\"DISPOSE_DATE\", DEPR.\"DISPOSE_PERIOD\", "
       "DEPR.\"PERIOD\", DEPR.\"AMT_ADJUST\" FROM \"DEPR.ADT\" DEPR WHERE (DEPR.\"AMT_ADJUST\" <> "
       "0) AND (DEPR.\"ASSET_CODE\" >= :FROMNO) AND (DEPR.\"ASSET_CODE\" <= :TONO)";
-  const db::ResultSet rs = run(store, sql, rangeParams(range));
-  const size_t no = col(rs, "ASSET_CODE"), date = col(rs, "DISPOSE_DATE"),
-               dperiod = col(rs, "DISPOSE_PERIOD"), period = col(rs, "PERIOD"),
-               amount = col(rs, "AMT_ADJUST");
+  const db::ResultSet rs = runQuery(store, sql, rangeParams(range));
+  const size_t no = column(rs, "ASSET_CODE"), date = column(rs, "DISPOSE_DATE"),
+               dperiod = column(rs, "DISPOSE_PERIOD"), period = column(rs, "PERIOD"),
+               amount = column(rs, "AMT_ADJUST");
   std::unordered_map<std::string, Money> out;
   for (const auto& r : rs.rows)
-    out.emplace(keyOf(r[no], r[date], r[dperiod]) + '\x1f' + r[period].toString(),
+    out.emplace(deprKey(r[no].toString(), r[date].toDate(), r[dperiod].toString()) + '\x1f' +
+                    r[period].toString(),
                 r[amount].toMoney());
   return out;
 }
@@ -197,33 +177,12 @@ void fillCommonParams(const app::Session& session, const std::pair<std::string, 
     case app::CurrencyView::Alternative:
       currency = fasys.str("ALT_CURRENCY");
       break;
-    case app::CurrencyView::ExgRate: {
-      // The rate as it reads, without the zeros a fixed number of decimals would add.
-      currency = fasys.money("CURR_EXG_RATE").toString(4);
-      while (currency.back() == '0') currency.pop_back();
-      if (currency.back() == '.') currency.pop_back();
+    case app::CurrencyView::ExgRate:
+      currency = rateText(fasys.money("CURR_EXG_RATE"));
       break;
-    }
   }
   data.params["CURRENCY"] = "Currency: " + currency;
 }
-
-// Closes the progress window however the build ends.
-class ProgressScope {
- public:
-  ProgressScope(Progress& progress, long total, std::string_view text) : progress_(progress) {
-    progress_.start(total, text);
-  }
-  ProgressScope(const ProgressScope&) = delete;
-  ProgressScope& operator=(const ProgressScope&) = delete;
-  ~ProgressScope() { progress_.finish(); }
-  void step(std::string_view text) {
-    if (!progress_.step(text)) throw Stopped{};
-  }
-
- private:
-  Progress& progress_;
-};
 
 std::string factorText(const std::string& method, double factor) {
   const std::string f = db::Value(factor).toString();
@@ -233,7 +192,7 @@ std::string factorText(const std::string& method, double factor) {
   return {};
 }
 
-std::string blankNone(std::string text) {
+std::string blankNone(const std::string& text) {
   return text == "NONE" ? std::string() : text;
 }
 
@@ -241,10 +200,10 @@ std::string blankNone(std::string text) {
 
 std::pair<std::string, std::string> assetCodeRange(const app::Session& session) {
   const db::ResultSet rs =
-      run(session.store(),
-          "SELECT MIN(ASSET.\"ASSET_NO\") AS FIRSTNO, MAX(ASSET.\"ASSET_NO\") AS LASTNO FROM "
-          "\"ASSET.ADT\" ASSET WHERE ASSET.\"ASSET_NO\" <> ''",
-          {});
+      runQuery(session.store(),
+               "SELECT MIN(ASSET.\"ASSET_NO\") AS FIRSTNO, MAX(ASSET.\"ASSET_NO\") AS LASTNO FROM "
+               "\"ASSET.ADT\" ASSET WHERE ASSET.\"ASSET_NO\" <> ''",
+               {});
   if (rs.empty()) return {};
   return {rs.at(0, "FIRSTNO").toString(), rs.at(0, "LASTNO").toString()};
 }
@@ -267,7 +226,7 @@ ReportData buildNDEPR(const app::Session& session, const ReportRequest& request,
       "ASSET.\"TOTAL_COST\", ASSET.\"STD_REVALUE\"" +
       assetFromWhere(session.selection()) + session.selection().condition() +
       " ORDER BY ASSET.\"ASSET_NO\", ASSET.\"DISPOSE_DATE\", ASSET.\"DISPOSE_PERIOD\"";
-  const db::ResultSet assets = run(store, sql, rangeParams(range));
+  const db::ResultSet assets = runQuery(store, sql, rangeParams(range));
   const auto charges = yearCharges(store, range, year, period);
   const auto accDep = broughtForward(store, range, year);
   const auto adjustments = costAdjustments(store, range, period);
@@ -280,25 +239,26 @@ ReportData buildNDEPR(const app::Session& session, const ReportRequest& request,
   DataGroup& group = table.addGroup();
   group.rows.reserve(assets.size());
 
-  const size_t cNo = col(assets, "ASSET_NO"), cName = col(assets, "ASSET_NAME"),
-               cCategory = col(assets, "CATEGORY"), cDate = col(assets, "DISPOSE_DATE"),
-               cDisposePeriod = col(assets, "DISPOSE_PERIOD"), cRate = col(assets, "EXCHANGE_RATE"),
-               cStart = col(assets, "START_DEPR"), cStartRev = col(assets, "START_REV_DEP"),
-               cFactor = col(assets, "DEP_FACTOR"), cMethod = col(assets, "STD_METHOD"),
-               cCost = col(assets, "TOTAL_COST"), cRevalue = col(assets, "STD_REVALUE");
+  const size_t cNo = column(assets, "ASSET_NO"), cName = column(assets, "ASSET_NAME"),
+               cCategory = column(assets, "CATEGORY"), cDate = column(assets, "DISPOSE_DATE"),
+               cDisposePeriod = column(assets, "DISPOSE_PERIOD"),
+               cRate = column(assets, "EXCHANGE_RATE"), cStart = column(assets, "START_DEPR"),
+               cStartRev = column(assets, "START_REV_DEP"), cFactor = column(assets, "DEP_FACTOR"),
+               cMethod = column(assets, "STD_METHOD"), cCost = column(assets, "TOTAL_COST"),
+               cRevalue = column(assets, "STD_REVALUE");
   const bool alternative = session.view() == app::CurrencyView::Alternative;
   const double displayRate = session.displayRate().toDouble();
 
-  ProgressScope scope(progress, static_cast<long>(assets.size()), kNdeprTitle);
+  ReportProgress scope(progress, static_cast<long>(assets.size()), kNdeprTitle);
   std::string previous;
   for (const auto& r : assets.rows) {
     const std::string assetNo = r[cNo].toString();
     scope.step(assetNo);
     // The rows come in key order, so the repeats of a MAINTAIN join follow each other.
-    std::string key3 = keyOf(r[cNo], r[cDate], r[cDisposePeriod]);
+    std::string key3 = deprKey(r[cNo].toString(), r[cDate].toDate(), r[cDisposePeriod].toString());
     if (key3 == previous) continue;
     previous = key3;
-    const std::string key2 = keyOf(r[cNo], r[cDate]);
+    const std::string key2 = recordKey(r[cNo].toString(), r[cDate].toDate());
     const std::string startDepr = r[cStart].toString();
     const std::string startYear = startDepr.substr(0, 4);
 
@@ -395,7 +355,7 @@ ReportData buildNEADD(const app::Session& session, const ReportRequest& request,
   db::Params params = rangeParams(range);
   params.emplace_back("STARTDATE", db::Value(startDate));
   params.emplace_back("ENDDATE", db::Value(endDate));
-  const db::ResultSet assets = run(store, sql, params);
+  const db::ResultSet assets = runQuery(store, sql, params);
   const auto adjustments = costAdjustments(store, range, session.period());
 
   std::unordered_map<std::string, std::string> categories;
@@ -411,31 +371,33 @@ ReportData buildNEADD(const app::Session& session, const ReportRequest& request,
   DataGroup& group = table.addGroup();
   group.rows.reserve(assets.size());
 
-  const size_t cNo = col(assets, "ASSET_NO"), cDate = col(assets, "DISPOSE_DATE"),
-               cDisposePeriod = col(assets, "DISPOSE_PERIOD"), cName = col(assets, "ASSET_NAME"),
-               cDesc1 = col(assets, "DESC1"), cReference = col(assets, "REFERENCE"),
-               cCategory = col(assets, "CATEGORY"), cLocation = col(assets, "LOCATION"),
-               cCostCtr = col(assets, "COST_CTR"), cDept = col(assets, "DEPT"),
-               cSupplier = col(assets, "SUPPLIER"), cPurchased = col(assets, "PURCHASE_DATE"),
-               cQuantity = col(assets, "QUANTITY"), cPurchase = col(assets, "PURCHASE_COST"),
-               cInstall = col(assets, "INSTALL_COST"), cCost = col(assets, "TOTAL_COST"),
-               cRate = col(assets, "EXCHANGE_RATE");
+  const size_t cNo = column(assets, "ASSET_NO"), cDate = column(assets, "DISPOSE_DATE"),
+               cDisposePeriod = column(assets, "DISPOSE_PERIOD"),
+               cName = column(assets, "ASSET_NAME"), cDesc1 = column(assets, "DESC1"),
+               cReference = column(assets, "REFERENCE"), cCategory = column(assets, "CATEGORY"),
+               cLocation = column(assets, "LOCATION"), cCostCtr = column(assets, "COST_CTR"),
+               cDept = column(assets, "DEPT"), cSupplier = column(assets, "SUPPLIER"),
+               cPurchased = column(assets, "PURCHASE_DATE"), cQuantity = column(assets, "QUANTITY"),
+               cPurchase = column(assets, "PURCHASE_COST"),
+               cInstall = column(assets, "INSTALL_COST"), cCost = column(assets, "TOTAL_COST"),
+               cRate = column(assets, "EXCHANGE_RATE");
   const bool alternative = session.view() == app::CurrencyView::Alternative;
   const double displayRate = session.displayRate().toDouble();
 
-  ProgressScope scope(progress, static_cast<long>(assets.size()), kNeaddTitle);
+  ReportProgress scope(progress, static_cast<long>(assets.size()), kNeaddTitle);
   std::string previous;
   for (const auto& r : assets.rows) {
     const std::string assetNo = r[cNo].toString();
     scope.step(assetNo);
-    std::string key3 = keyOf(r[cNo], r[cDate], r[cDisposePeriod]);
+    std::string key3 = deprKey(r[cNo].toString(), r[cDate].toDate(), r[cDisposePeriod].toString());
     if (key3 == previous) continue;
     previous = std::move(key3);
     // The alternative view converts at the asset's own rate, the others at the display
     // rate.
     const double rate = alternative ? r[cRate].toMoney().toDouble() : displayRate;
     const Money cost = r[cCost].toMoney();
-    const Money adjusted = cost + lookup(adjustments, keyOf(r[cNo], r[cDate]));
+    const Money adjusted =
+        cost + lookup(adjustments, recordKey(r[cNo].toString(), r[cDate].toDate()));
     const std::string category = r[cCategory].toString();
     group.rows.push_back({assetNo, blankNone(r[cName].toString()), blankNone(r[cDesc1].toString()),
                           blankNone(r[cReference].toString()), category,

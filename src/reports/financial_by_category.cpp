@@ -14,6 +14,7 @@
 #include "engine/period_math.h"
 #include "periods/calendar.h"
 #include "reports/catalog.h"
+#include "reports/reading.h"
 
 // Both reports work their figures out in memory from one read of each table (the assets
 // of the selection, their revaluation transactions, accumulated depreciation and
@@ -80,35 +81,6 @@ struct Asset {
   Money openingAdjust;   // AMT_ADJUST of the first period of the start year
 };
 
-std::string recordKey(std::string_view no, Date disposeDate) {
-  return std::string(no) + '\x1f' + std::to_string(disposeDate.serial());
-}
-std::string deprKey(std::string_view no, Date disposeDate, std::string_view disposePeriod) {
-  return recordKey(no, disposeDate) + '\x1f' + std::string(disposePeriod);
-}
-
-// The columns of a result by name, looked up once.
-class Columns {
- public:
-  explicit Columns(const db::ResultSet& rs) : rs_(rs) {}
-  size_t operator[](std::string_view name) const {
-    const int c = rs_.column(name);
-    if (c < 0) throw std::logic_error("no column " + std::string(name));
-    return static_cast<size_t>(c);
-  }
-
- private:
-  const db::ResultSet& rs_;
-};
-
-db::ResultSet query(db::Store& store, const std::string& sql, const db::Params& params = {}) {
-  try {
-    return store.query(sql, params);
-  } catch (const StoreError& e) {
-    throw StoreError(std::string(e.what()) + "\n" + sql);
-  }
-}
-
 // The asset records the filter selects, in category, number and disposal-date order.
 // A filter on MAINTAIN joins it; an asset it finds more than once counts once.
 std::vector<Asset> selectedAssets(db::Store& store, const std::string& filter, bool joinMaintain) {
@@ -121,13 +93,13 @@ std::vector<Asset> selectedAssets(db::Store& store, const std::string& filter, b
   sql += " WHERE (ASSET.ASSET_NO <> '')";
   if (joinMaintain) sql += " AND (ASSET.ASSET_NO = MAINTAIN.ASSET_CODE)";
   sql += "\n" + filter;
-  const db::ResultSet rs = query(store, sql);
-  const Columns col(rs);
-  const size_t no = col["ASSET_NO"], dd = col["DISPOSE_DATE"], dp = col["DISPOSE_PERIOD"],
-               cat = col["CATEGORY"], name = col["ASSET_NAME"], qty = col["QUANTITY"],
-               cost = col["TOTAL_COST"], rate = col["EXCHANGE_RATE"], rev = col["STD_REVALUE"],
-               revDate = col["STD_REVALUE_DATE"], revStart = col["START_REV_DEP"],
-               start = col["START_DEPR"], purchase = col["PURCHASE_DATE"];
+  const db::ResultSet rs = runQuery(store, sql);
+  const auto col = [&rs](std::string_view name) { return column(rs, name); };
+  const size_t no = col("ASSET_NO"), dd = col("DISPOSE_DATE"), dp = col("DISPOSE_PERIOD"),
+               cat = col("CATEGORY"), name = col("ASSET_NAME"), qty = col("QUANTITY"),
+               cost = col("TOTAL_COST"), rate = col("EXCHANGE_RATE"), rev = col("STD_REVALUE"),
+               revDate = col("STD_REVALUE_DATE"), revStart = col("START_REV_DEP"),
+               start = col("START_DEPR"), purchase = col("PURCHASE_DATE");
   std::vector<Asset> out;
   out.reserve(rs.size());
   std::unordered_set<std::string> seen;
@@ -158,23 +130,21 @@ std::vector<Asset> selectedAssets(db::Store& store, const std::string& filter, b
   return out;
 }
 
-// Each asset's revaluation transactions up to the working period. A company without the
-// table, or a read that fails, adds nothing.
+// Each asset's revaluation transactions up to the working period. A read that fails stops
+// the report: a total without them would be wrong, not zero.
 void addAdjustments(db::Store& store, const std::string& period, std::vector<Asset>& assets) {
   std::unordered_map<std::string, Money> sums;
-  try {
-    if (!store.tableExists("REVTRANS")) return;
-    const db::ResultSet rs = store.query(
+  {
+    const db::ResultSet rs = runQuery(
+        store,
         "SELECT REVTRANS.ASSET_NO, REVTRANS.DISPOSE_DATE, SUM(REVTRANS.REV_AMOUNT) AS "
         "TOTALADJUST FROM \"REVTRANS.ADT\" REVTRANS WHERE (REVTRANS.PERIOD <= :PERIOD) GROUP BY "
         "REVTRANS.ASSET_NO, REVTRANS.DISPOSE_DATE",
         {{"PERIOD", db::Value(period)}});
-    const Columns col(rs);
-    const size_t no = col["ASSET_NO"], dd = col["DISPOSE_DATE"], sum = col["TOTALADJUST"];
+    const auto col = [&rs](std::string_view name) { return column(rs, name); };
+    const size_t no = col("ASSET_NO"), dd = col("DISPOSE_DATE"), sum = col("TOTALADJUST");
     for (const auto& r : rs.rows)
       sums[recordKey(r[no].toString(), r[dd].toDate())] += db::sumAsMoney(r[sum]);
-  } catch (const StoreError&) {
-    return;
   }
   for (Asset& a : assets)
     if (auto it = sums.find(recordKey(a.no, a.disposeDate)); it != sums.end())
@@ -188,19 +158,19 @@ void addDepreciation(db::Store& store, const std::string& year, const std::strin
                      std::vector<Asset>& assets) {
   std::unordered_map<std::string, Money> broughtForward;
   {
-    const db::ResultSet rs = query(store,
-                                   "SELECT FAACCDEP.ASSET_CODE, FAACCDEP.DISPOSE_DATE, "
-                                   "FAACCDEP.ACC_DEP FROM \"FAACCDEP.ADT\" FAACCDEP WHERE "
-                                   "(FAACCDEP.\"YEAR\" = :YEAR)",
-                                   {{"YEAR", db::Value(year)}});
-    const Columns col(rs);
-    const size_t no = col["ASSET_CODE"], dd = col["DISPOSE_DATE"], acc = col["ACC_DEP"];
+    const db::ResultSet rs = runQuery(store,
+                                      "SELECT FAACCDEP.ASSET_CODE, FAACCDEP.DISPOSE_DATE, "
+                                      "FAACCDEP.ACC_DEP FROM \"FAACCDEP.ADT\" FAACCDEP WHERE "
+                                      "(FAACCDEP.\"YEAR\" = :YEAR)",
+                                      {{"YEAR", db::Value(year)}});
+    const auto col = [&rs](std::string_view name) { return column(rs, name); };
+    const size_t no = col("ASSET_CODE"), dd = col("DISPOSE_DATE"), acc = col("ACC_DEP");
     for (const auto& r : rs.rows)
       broughtForward[recordKey(r[no].toString(), r[dd].toDate())] += r[acc].toMoney();
   }
   std::unordered_map<std::string, Money> charges;
   {
-    const db::ResultSet rs = query(
+    const db::ResultSet rs = runQuery(
         store,
         "SELECT DEPR.ASSET_CODE, DEPR.DISPOSE_DATE, DEPR.DISPOSE_PERIOD, SUM(DEPR.AMOUNT) AS "
         "CHARGE FROM \"DEPR.ADT\" DEPR WHERE (DEPR.\"YEAR\" = :YEAR) AND (DEPR.PERIOD >= :FIRST) "
@@ -209,9 +179,9 @@ void addDepreciation(db::Store& store, const std::string& year, const std::strin
         {{"YEAR", db::Value(year)},
          {"FIRST", db::Value(year + "01")},
          {"PERIOD", db::Value(period)}});
-    const Columns col(rs);
-    const size_t no = col["ASSET_CODE"], dd = col["DISPOSE_DATE"], dp = col["DISPOSE_PERIOD"],
-                 sum = col["CHARGE"];
+    const auto col = [&rs](std::string_view name) { return column(rs, name); };
+    const size_t no = col("ASSET_CODE"), dd = col("DISPOSE_DATE"), dp = col("DISPOSE_PERIOD"),
+                 sum = col("CHARGE");
     for (const auto& r : rs.rows)
       charges[deprKey(r[no].toString(), r[dd].toDate(), text::trim(r[dp].toString()))] +=
           db::sumAsMoney(r[sum]);
@@ -219,13 +189,13 @@ void addDepreciation(db::Store& store, const std::string& year, const std::strin
   // Only rows holding an adjustment matter; the asset's start year picks its row.
   std::unordered_map<std::string, Money> openings;
   {
-    const db::ResultSet rs = query(store,
-                                   "SELECT DEPR.ASSET_CODE, DEPR.DISPOSE_DATE, "
-                                   "DEPR.DISPOSE_PERIOD, DEPR.PERIOD, DEPR.AMT_ADJUST FROM "
-                                   "\"DEPR.ADT\" DEPR WHERE (DEPR.AMT_ADJUST <> 0)");
-    const Columns col(rs);
-    const size_t no = col["ASSET_CODE"], dd = col["DISPOSE_DATE"], dp = col["DISPOSE_PERIOD"],
-                 p = col["PERIOD"], adj = col["AMT_ADJUST"];
+    const db::ResultSet rs = runQuery(store,
+                                      "SELECT DEPR.ASSET_CODE, DEPR.DISPOSE_DATE, "
+                                      "DEPR.DISPOSE_PERIOD, DEPR.PERIOD, DEPR.AMT_ADJUST FROM "
+                                      "\"DEPR.ADT\" DEPR WHERE (DEPR.AMT_ADJUST <> 0)");
+    const auto col = [&rs](std::string_view name) { return column(rs, name); };
+    const size_t no = col("ASSET_CODE"), dd = col("DISPOSE_DATE"), dp = col("DISPOSE_PERIOD"),
+                 p = col("PERIOD"), adj = col("AMT_ADJUST");
     for (const auto& r : rs.rows)
       openings[deprKey(r[no].toString(), r[dd].toDate(), text::trim(r[dp].toString())) + '\x1f' +
                text::trim(r[p].toString())] = r[adj].toMoney();
@@ -298,43 +268,11 @@ std::pair<std::string, std::string> viewCurrency(const app::Session& session) {
   return {code, desc};
 }
 
-// A rate as it is written: no trailing zeros.
-std::string rateText(Money rate) {
-  std::string s = rate.toString(4);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
-
 std::string quantityText(double q) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.10g", q);
   return buf;
 }
-
-// Closes the progress window however the build ends, except when the window itself asked
-// to stop: the engine closes it then.
-class ProgressRun {
- public:
-  ProgressRun(Progress& progress, long total, std::string_view text) : progress_(progress) {
-    progress_.start(total, text);
-  }
-  ProgressRun(const ProgressRun&) = delete;
-  ProgressRun& operator=(const ProgressRun&) = delete;
-  ~ProgressRun() {
-    if (!stopped_) progress_.finish();
-  }
-  void step(std::string_view text = {}) {
-    if (!progress_.step(text)) {
-      stopped_ = true;
-      throw Stopped{};
-    }
-  }
-
- private:
-  Progress& progress_;
-  bool stopped_ = false;
-};
 
 void commonParams(const app::Session& session, ReportData& data) {
   data.params["COMPANY"] = text::trim(session.fasys().str("COMPANY"));
@@ -383,7 +321,7 @@ ReportData buildFINREP(const app::Session& session, const ReportRequest& request
       app::needsMaintain(sel.queryClausePart) || app::needsMaintain(sel.presetCondition));
   const std::vector<std::string> listed = listedCategories(store, request, assets);
 
-  ProgressRun run(progress, static_cast<long>(assets.size()), "Financial report");
+  ReportProgress run(progress, static_cast<long>(assets.size()), "Financial report");
   addAdjustments(store, P, assets);
   addDepreciation(store, Y, P, assets);
   const auto [YS, PE] = yearStartAndPeriodEnd(store, Y, P);
@@ -482,11 +420,13 @@ ReportData buildFINREP(const app::Session& session, const ReportRequest& request
     const std::string opening = "OPENING BALANCE:" + shortMonthText(YS);
     const std::string closing = "CLOSING BALANCE:" + shortMonthText(PE);
     const std::string closingTotal = "CLOSING BALANCE : " + shortMonthText(PE);
-    auto section = [&](std::string heading, std::vector<SectionLine> lines, std::string footer) {
+    auto section = [&](std::string heading, const std::vector<SectionLine>& lines,
+                       std::string footer) {
       Section s{std::move(heading), {}, {}, std::move(footer)};
       for (const SectionLine& l : lines) {
         s.labels.push_back(l.label);
         std::vector<Money> row;
+        row.reserve(figures.size());
         for (const CategoryFigures& f : figures) row.push_back(f.*l.figure);
         s.lines.push_back(std::move(row));
       }
@@ -578,7 +518,7 @@ ReportData buildCAT(const app::Session& session, const ReportRequest& request, P
                      app::needsMaintain(sel.fragment) || app::needsMaintain(sel.presetCondition));
   const std::vector<std::string> listed = listedCategories(store, request, assets);
 
-  ProgressRun run(progress, static_cast<long>(listed.size()), "Detail by category");
+  ReportProgress run(progress, static_cast<long>(listed.size()), "Detail by category");
   addAdjustments(store, P, assets);
   const Conversion convert(session);
 

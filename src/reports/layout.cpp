@@ -140,7 +140,7 @@ TableLayout readTable(const QJsonObject& o, const Reader& outer) {
   r.flag(o, "summary", t.summary);
   r.text(o, "summaryCaption", t.summaryCaption);
   r.flag(o, "newPage", t.newPage);
-  for (const QJsonValue& v : r.array(o, "columns"))
+  for (const auto& v : r.array(o, "columns"))
     t.columns.push_back(readColumn(r.element(v, "columns"), r));
   return t;
 }
@@ -183,7 +183,7 @@ Layout parseLayout(std::string_view json) {
   Layout layout;
   r.text(root, "name", layout.name);
   r.text(root, "title", layout.title);
-  for (const QJsonValue& v : r.array(root, "headings")) {
+  for (const auto& v : r.array(root, "headings")) {
     if (!v.isString()) r.fail("headings", "must hold texts");
     layout.headings.push_back(v.toString().toStdString());
   }
@@ -208,7 +208,7 @@ Layout parseLayout(std::string_view json) {
   f.heading = readFont(r.object(fonts, "heading"), f.heading, r);
   f.body = readFont(r.object(fonts, "body"), f.body, r);
   f.totals = readFont(r.object(fonts, "totals"), f.totals, r);
-  for (const QJsonValue& v : r.array(root, "tables"))
+  for (const auto& v : r.array(root, "tables"))
     layout.tables.push_back(readTable(r.element(v, "tables"), r));
   return layout;
 }

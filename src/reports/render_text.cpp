@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "core/csv.h"
 #include "core/error.h"
@@ -74,7 +75,7 @@ constexpr double kMillimetresPerChar = 2.54;
 constexpr size_t kLinesPerPage = 60;
 
 size_t chars(double millimetres) {
-  return std::max<size_t>(1, static_cast<size_t>(millimetres / kMillimetresPerChar + 0.5));
+  return std::max<size_t>(1, static_cast<size_t>(std::lround(millimetres / kMillimetresPerChar)));
 }
 
 std::string cell(std::string text, size_t width, Align align) {

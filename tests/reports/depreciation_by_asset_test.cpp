@@ -256,13 +256,16 @@ TEST_P(DepreciationByAssetTest, NdeprSelectionThroughMaintenanceRows) {
 }
 
 TEST_P(DepreciationByAssetTest, StoppingTheProgressWindowStopsTheReport) {
-  progress.stopAt = 3;
-  EXPECT_THROW(ndepr(), Stopped);
-  EXPECT_EQ(progress.finished, 1);
-  progress = {};
-  progress.stopAt = 1;
-  EXPECT_THROW(neadd(), Stopped);
-  EXPECT_EQ(progress.finished, 1);
+  // No document is made, and the window is closed once, by the report's one road.
+  for (const auto& [code, stopAt] : {std::pair{"NDEPR", 3}, std::pair{"NEADD", 1}}) {
+    SCOPED_TRACE(code);
+    progress = {};
+    progress.stopAt = stopAt;
+    ReportRequest request;
+    request.code = code;
+    EXPECT_FALSE(produceReport(*session, request, progress).has_value());
+    EXPECT_EQ(progress.finished, 1);
+  }
 }
 
 // Fields: ASSET_NO ASSET_NAME DESC1 REFERENCE CATEGORY CatDesc LOCATION COST_CTR DEPT
