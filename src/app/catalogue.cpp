@@ -92,7 +92,7 @@ void Catalogue::updateCompany(const std::string& code, const std::string& name,
 }
 
 std::string Catalogue::normalizeCode(const std::string& typed) {
-  const std::string code = text::upper(text::trim(typed));
+  std::string code = text::upper(text::trim(typed));
   if (code.empty()) throw BusinessError("Invalid Blank Code !");
   bool ok = code.size() <= 8;
   for (char c : code)

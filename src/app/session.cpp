@@ -448,7 +448,7 @@ void Session::setExcluded(Exclusion which, bool down) {
   recount();
 }
 
-void Session::applyQuery(std::string code, std::string name, std::string clause) {
+void Session::applyQuery(std::string code, std::string name, const std::string& clause) {
   selection_.queryCode = std::move(code);
   selection_.queryClause.clear();
   selection_.queryClausePart.clear();

@@ -181,7 +181,7 @@ class Session {
   void setExcluded(Exclusion which, bool down);
   // A saved query applied (query selection or the query generator): `clause` is the
   // query's clause with its marker as the clause builder makes it; "ALL" drops any.
-  void applyQuery(std::string code, std::string name, std::string clause = {});
+  void applyQuery(std::string code, std::string name, const std::string& clause = {});
   // The user's preset condition (" AND " + clause + marker, or empty).
   void setPresetCondition(std::string condition);
   // Runs the selection and keeps the number of rows.

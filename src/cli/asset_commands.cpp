@@ -351,6 +351,7 @@ void addAllocateCommands(CLI::App& app, Context& ctx) {
   auto key = [](transactions::CostAllocation& screen, const std::vector<std::string>& pairs) {
     if (pairs.empty()) return;
     std::vector<std::pair<std::string, double>> keyed;
+    keyed.reserve(pairs.size());
     for (const auto& p : pairs) keyed.push_back(costCentrePercent(p));
     screen.close();
     for (const auto& [centre, percent] : keyed) screen.addRow(centre, percent);

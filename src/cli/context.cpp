@@ -129,6 +129,7 @@ void Context::print(const std::vector<std::string>& columns,
       };
       line(columns);
       std::vector<std::string> rule;
+      rule.reserve(width.size());
       for (size_t w : width) rule.push_back(std::string(w, '-'));
       line(rule);
       for (const auto& r : rows) line(r);

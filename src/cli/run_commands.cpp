@@ -71,6 +71,7 @@ void printTransactions(Context& ctx, const std::vector<db::Record>& records) {
 
 void printGrid(Context& ctx, const std::vector<runs::ManualPeriod>& grid) {
   std::vector<std::vector<std::string>> rows;
+  rows.reserve(grid.size());
   for (const auto& p : grid)
     rows.push_back(
         {p.PERIOD, p.AMOUNT.toString(2), p.IS_ADJUSTED ? "T" : "F", p.ADJUSTED_AMOUNT.toString(2)});

@@ -37,6 +37,7 @@ void printStatus(const app::Session& session) {
 
 void printRights(Context& ctx, const std::vector<security::RightRow>& rows) {
   std::vector<std::vector<std::string>> out;
+  out.reserve(rows.size());
   for (const auto& r : rows)
     out.push_back(
         {r.category, r.description, r.menu, r.access ? "Y" : "N", r.writeMode, r.deleteMode});
@@ -350,6 +351,7 @@ void addSecurityCommands(CLI::App& app, Context& ctx) {
       if (details.empty()) {
         row.insert(row.end(), {"", "", ""});
         rows.push_back(std::move(row));
+        continue;
       }
       for (const auto& d : details) {
         std::vector<std::string> line = row;

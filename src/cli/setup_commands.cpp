@@ -43,6 +43,7 @@ std::vector<std::string> cells(const db::Record& r) {
 
 void printRecords(Context& ctx, const db::TableDef& table, const std::vector<db::Record>& rows) {
   std::vector<std::vector<std::string>> out;
+  out.reserve(rows.size());
   for (const auto& r : rows) out.push_back(cells(r));
   ctx.print(fieldNames(table), out);
 }
@@ -173,6 +174,7 @@ void addRateCommands(CLI::App& app, Context& ctx) {
   };
   auto print = [&ctx](const std::vector<setup::Rate>& rates) {
     std::vector<std::vector<std::string>> rows;
+    rows.reserve(rates.size());
     for (const auto& r : rates)
       rows.push_back({r.period, r.amount ? r.amount->toString(4) : std::string()});
     ctx.print({"PERIOD", "AMOUNT"}, rows);
@@ -286,6 +288,7 @@ void addCaptionCommands(CLI::App& app, Context& ctx) {
   };
   auto print = [&ctx](const std::vector<db::Record>& rows) {
     std::vector<std::vector<std::string>> out;
+    out.reserve(rows.size());
     for (const auto& r : rows)
       out.push_back({r.str("FORM"), r.str("COMPONENT_NAME"), r.str("DEF_FIELDNAME"),
                      r.str("CUR_FIELDNAME"), std::to_string(r.integer("WIDTH"))});

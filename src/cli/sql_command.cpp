@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kSqlRefused = "The sql command is for MASTER and the service user only.";
 
 std::string periodForQuery(db::Store& store) {
-  const std::string today = security::defaultLoginPeriod(store);
+  std::string today = security::defaultLoginPeriod(store);
   if (today.size() >= 4 && store.seek("FASYS", "PRIMARY", {db::Value(today.substr(0, 4))}))
     return today;
   const auto last = store.first(db::Read{"FASYS", {}, {"YEAR DESC"}, 1});

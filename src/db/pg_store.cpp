@@ -624,7 +624,7 @@ std::string PgStore::connectionInfo(const std::string& host, const std::string& 
 }
 
 std::string PgStore::schemaNameFor(std::string_view companyCode) {
-  const std::string name = text::lower(text::trim(companyCode));
+  std::string name = text::lower(text::trim(companyCode));
   if (!validSchemaName(name))
     throw StoreError("Company code " + std::string(companyCode) +
                      " cannot name a schema on the server");
@@ -814,6 +814,7 @@ std::vector<std::string> PgStore::columns(std::string_view table) {
       "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> $3 ORDER BY a.attnum",
       {Value(schemaName_), Value(canonicalTableName(table)), Value(kRowId)}, true);
   std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(PQntuples(r.get())));
   for (int i = 0; i < PQntuples(r.get()); ++i) out.emplace_back(PQgetvalue(r.get(), i, 0));
   return out;
 }

@@ -244,7 +244,7 @@ Date Calendar::calendarDateOfPeriod(std::string_view p, bool begin) const {
 std::string Calendar::startPeriodByOption(Date date, std::string_view option,
                                           bool dateRangeMapping) const {
   const YearNumber yn = dateRangeMapping ? rangeMatch(rows_, date) : monthMatch(rows_, date);
-  const std::string own = periodText(yn);
+  std::string own = periodText(yn);
   if (option == "1") return own;
   if (option == "2") return period::next(own);
   if (option == "3") return period::make(period::yearOf(own), 1);

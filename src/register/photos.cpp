@@ -8,8 +8,8 @@
 
 namespace asset8::reg {
 
-AssetPhotos::AssetPhotos(std::filesystem::path installationFolder)
-    : folder_(std::move(installationFolder) / "image") {}
+AssetPhotos::AssetPhotos(const std::filesystem::path& installationFolder)
+    : folder_(installationFolder / "image") {}
 
 std::filesystem::path AssetPhotos::fileOf(std::string_view assetNo) const {
   const std::string name = text::trim(assetNo);

@@ -12,7 +12,7 @@ namespace asset8::reg {
 
 class AssetPhotos {
  public:
-  explicit AssetPhotos(std::filesystem::path installationFolder);
+  explicit AssetPhotos(const std::filesystem::path& installationFolder);
 
   std::filesystem::path folder() const { return folder_; }
   std::filesystem::path fileOf(std::string_view assetNo) const;

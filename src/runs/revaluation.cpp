@@ -189,7 +189,10 @@ void RevaluationTransactions::apply(db::Record& row, const setup::Changes& chang
                                     bool adding) const {
   static const std::vector<std::string_view> keyed = {"REV_DATE", "PERIOD",     "REV_AMOUNT",
                                                       "NUMMTH",   "end_period", "REMARKS"};
-  for (const auto& [name, value] : changes) {
+  for (const auto& change : changes) {
+    // Named copies: a lambda may not capture the names of a structured binding.
+    const auto& name = change.first;
+    const auto& value = change.second;
     const db::FieldDef* def = row.table().field(name);
     if (!def) throw BusinessError("REVTRANS has no field " + name);
     const bool isKeyed = std::any_of(keyed.begin(), keyed.end(),

@@ -20,6 +20,7 @@ KeyedTable::Definition defaultsDefinition(db::TableName table, Right write, Righ
 
 std::vector<std::string_view> values(const std::vector<Choice>& choices) {
   std::vector<std::string_view> out;
+  out.reserve(choices.size());
   for (const auto& c : choices) out.push_back(c.value);
   return out;
 }

@@ -44,7 +44,7 @@ void ExchangeRates::requireCurrency(std::string_view currency) const {
 }
 
 std::string ExchangeRates::yearOrWorking(std::string_view year) const {
-  const std::string y = year.empty() ? session_.year() : std::string(year);
+  std::string y = year.empty() ? session_.year() : std::string(year);
   if (y.size() != 4 || !allDigits(y)) throw BusinessError(std::string(kRatePeriodFormat));
   return y;
 }

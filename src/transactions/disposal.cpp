@@ -247,8 +247,7 @@ std::string Disposal::setDate(Date date) {
   if (state_ != State::Entering) throw UsageError("The date of a stored disposal is kept.");
   if (mode_ == Mode::Partial && !entry_->units) throw BusinessError(std::string(kInvalidUnit));
   asset_->set("DISPOSE_DATE", date);
-  const std::string p =
-      date.isZero() ? std::string() : periods::periodOfDate(session_.store(), date);
+  std::string p = date.isZero() ? std::string() : periods::periodOfDate(session_.store(), date);
   asset_->set("DISPOSE_PERIOD", p);
   entry_->periodAccepted = false;
   return p;

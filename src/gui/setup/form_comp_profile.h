@@ -16,7 +16,7 @@ class QWidget;
 namespace asset8::gui {
 
 // TFm_CompProfile "Company Parameter": the FASYS row of the working year.
-class TFm_CompProfile final : public QDialog {
+class TFm_CompProfile final : public QDialog {  // NOLINT(readability-identifier-naming)
   Q_OBJECT
  public:
   TFm_CompProfile(app::Session& session, Prompter& prompter, QWidget* parent = nullptr);

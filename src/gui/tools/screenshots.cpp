@@ -104,7 +104,7 @@ void addDemoAssets(asset8::app::Session& session) {
 
 // The preview of one report, a page at a readable size.
 void savePreview(asset8::app::Session& session, asset8::Prompter& prompter,
-                 asset8::reports::ReportRequest request, const QString& dir) {
+                 const asset8::reports::ReportRequest& request, const QString& dir) {
   using namespace asset8;
   SilentProgress progress;
   auto doc = reports::produceReport(session, request, progress);
