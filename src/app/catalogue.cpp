@@ -103,10 +103,14 @@ std::string Catalogue::normalizeCode(const std::string& typed) {
   return code;
 }
 
+bool Catalogue::companyExists(const std::string& code) {
+  return find(code).has_value() || companies_->exists(code);
+}
+
 std::string Catalogue::createCompany(const std::string& typedCode, const std::string& name,
                                      const FinancialYearChoice& year) {
   const std::string code = normalizeCode(typedCode);
-  if (find(code) || companies_->exists(code)) throw BusinessError("Company already exist");
+  if (companyExists(code)) throw BusinessError("Company already exist");
   const fs::path archivePath = installation_.templateArchive();
   if (!fs::exists(archivePath)) throw BusinessError("Database File Asset-Data not exist");
 

@@ -51,6 +51,9 @@ class Catalogue {
 
   std::vector<Company> list();
   std::optional<Company> find(const std::string& code);
+  // Whether the code is taken: a catalogue row, or a company database (folder or schema)
+  // whatever the catalogue says.
+  bool companyExists(const std::string& code);
   // Sum of the asset counts shown beside "Total Asset".
   std::int64_t totalAssets();
 

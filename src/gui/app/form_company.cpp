@@ -190,8 +190,7 @@ void TFormCompany::BtnSaveClick() {
   const std::string name = ss(grid_->item(row, kName)->text().trimmed());
   try {
     const std::string code = app::Catalogue::normalizeCode(typedCode);
-    if (std::filesystem::exists(catalogue_.installation().companyFolder(code, false)) ||
-        catalogue_.find(code)) {
+    if (catalogue_.companyExists(code)) {
       prompter_.message("Company already exist", MessageKind::Warning);
       cancelInsert();
       return;
