@@ -26,8 +26,7 @@ class ImportTest : public RunsTest {
     out << "ASSET_NO,ASSET_NAME,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,"
            "START_DEPR,ID\n";
     for (int i = 1; i <= count; ++i) {
-      char no[8];
-      std::snprintf(no, sizeof no, "IM%02d", i);
+      const std::string no = (i < 10 ? "IM0" : "IM") + std::to_string(i);
       out << no << ",\"Chair, " << i << "\",SLY,5,P," << (i == badRow ? bad : "6000") << ",201004,"
           << 1000 + i << "\n";
     }
