@@ -104,22 +104,9 @@ TFmDeprFa::TFmDeprFa(const app::Session& session, std::string code, Prompter& pr
     w->setVisible(additions);
 
   ok_->setObjectName("BtnOK");
-  ok_->setDefault(true);
-  edit_->setObjectName("BtnEditReport");
-  edit_->setAutoDefault(false);
-  edit_->setVisible(session_.isServiceUser());
-  auto* close = new QPushButton("Close", this);
-  close->setObjectName("BtnClose");
-  close->setAutoDefault(false);
   connect(ok_, &QPushButton::clicked, this, &TFmDeprFa::okClick);
   connect(edit_, &QPushButton::clicked, this, &TFmDeprFa::editReportClick);
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(edit_);
-  buttons->addWidget(close);
+  QHBoxLayout* buttons = printDialogButtons(*this, session_, ok_, edit_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addStretch();

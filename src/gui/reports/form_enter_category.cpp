@@ -61,23 +61,9 @@ TFmEnterCategory::TFmEnterCategory(const app::Session& session, std::string code
   options_->setVisible(code_ == "FINREP");
 
   process_->setObjectName("BtnProcess");
-  process_->setDefault(true);
-  edit_->setObjectName("BtnEditReport");
-  edit_->setAutoDefault(false);
-  edit_->setVisible(session_.isServiceUser());
-  auto* close = new QPushButton("Close", this);
-  close->setObjectName("BtnClose");
-  close->setAutoDefault(false);
   connect(process_, &QPushButton::clicked, this, &TFmEnterCategory::processClick);
   connect(edit_, &QPushButton::clicked, this, &TFmEnterCategory::editReportClick);
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(selectAll_);
-  buttons->addStretch();
-  buttons->addWidget(process_);
-  buttons->addWidget(edit_);
-  buttons->addWidget(close);
+  QHBoxLayout* buttons = printDialogButtons(*this, session_, process_, edit_, selectAll_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(grid_, 1);
   layout->addWidget(options_);

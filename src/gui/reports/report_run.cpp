@@ -1,11 +1,14 @@
 #include "gui/reports/report_run.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPrinterInfo>
 #include <QPushButton>
 
+#include "app/session.h"
 #include "core/error.h"
 #include "gui/app/form_msg.h"
 #include "reports/pages.h"
@@ -94,6 +97,25 @@ QPageLayout paperOf(const reports::PageSetup& page) {
       layout.setPageSize(printer.defaultPageSize());
   }
   return layout;
+}
+
+QHBoxLayout* printDialogButtons(QDialog& dialog, const app::Session& session, QPushButton* action,
+                                QPushButton* edit, QWidget* leading) {
+  action->setDefault(true);
+  edit->setObjectName("BtnEditReport");
+  edit->setAutoDefault(false);
+  edit->setVisible(session.isServiceUser());
+  auto* close = new QPushButton("Close", &dialog);
+  close->setObjectName("BtnClose");
+  close->setAutoDefault(false);
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  if (leading) buttons->addWidget(leading);
+  buttons->addStretch();
+  buttons->addWidget(action);
+  buttons->addWidget(edit);
+  buttons->addWidget(close);
+  return buttons;
 }
 
 }  // namespace asset8::gui

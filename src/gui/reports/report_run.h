@@ -6,6 +6,9 @@
 #include "core/prompter.h"
 #include "reports/catalog.h"
 
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace asset8::app {
@@ -31,5 +34,10 @@ std::optional<reports::ReportData> runReportData(const app::Session& session,
 // The paper a document prints on: the layout's, else the default printer's (A4 when the
 // machine has no printer), with the layout's orientation and margins.
 QPageLayout paperOf(const reports::PageSetup& page);
+
+// The button row of a print dialog, after `leading` (may be null): the dialog's action as
+// its default button, "Edit Report" (shown to the service user only) and Close.
+QHBoxLayout* printDialogButtons(QDialog& dialog, const app::Session& session, QPushButton* action,
+                                QPushButton* edit, QWidget* leading = nullptr);
 
 }  // namespace asset8::gui
