@@ -2,13 +2,12 @@
 // a recalculation killed in the middle of its work.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "support/cli_process.h"
 #include "support/run.h"
@@ -203,25 +202,32 @@ TEST_F(RunCliTest, AKilledRunLeavesEveryAssetWholeOrUntouched) {
   // A complete run on a copy: what every asset looks like after it.
   const fs::path complete = home / "complete";
   fs::copy(pristine, complete, fs::copy_options::recursive);
-  const auto t0 = std::chrono::steady_clock::now();
   r = in({"year-end"}, "201012", {"--yes", "--recalc"}, kMaster, complete);
   ASSERT_EQ(r.code, 0) << r.err << r.out;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto after = assetRows(complete);
   ASSERT_EQ(after.size(), before.size());
 
+  // The kill follows the progress bar rather than the clock, so a slow or busy machine
+  // still kills in the middle: once the bar shows at least the chosen number of assets
+  // done, and before it shows them all.
+  const auto assetsDone = [](const std::string& out) {
+    const std::string mark = "Rec:";
+    const size_t at = out.rfind(mark);
+    if (at == std::string::npos) return 0L;
+    return std::strtol(out.c_str() + at + mark.size(), nullptr, 10);
+  };
   std::mt19937 rng(static_cast<unsigned>(std::random_device{}()));
   bool mixed = false;
+  long target = 0;
   for (int attempt = 0; attempt < 5 && !mixed; ++attempt) {
     const fs::path killed = home / ("killed" + std::to_string(attempt));
     fs::copy(pristine, killed, fs::copy_options::recursive);
-    const double wait = std::uniform_real_distribution<double>(0.2, 0.7)(rng) * seconds;
+    target = std::uniform_int_distribution<long>(kAssets / 5, kAssets * 3 / 5)(rng);
     {
       testing::CliProcess run({"--home", killed.string(), "year-end", "-c", "ACME", "-P", "201012",
                                "-u", "MASTER", "-p", "9468", "--yes", "--recalc"});
-      ASSERT_TRUE(run.waitFor("Rec:")) << run.output();
-      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      ASSERT_TRUE(run.waitUntil([&](const std::string& out) { return assetsDone(out) >= target; }))
+          << run.output();
     }  // killed here
     const auto now = assetRows(killed);
     int whole = 0, untouched = 0;
@@ -231,7 +237,7 @@ TEST_F(RunCliTest, AKilledRunLeavesEveryAssetWholeOrUntouched) {
       const bool isBefore = got == rows;
       const bool isAfter = got == after.at(asset);
       EXPECT_TRUE(isBefore || isAfter)
-          << "asset " << asset << " is half recalculated after " << wait << " s:\n"
+          << "asset " << asset << " is half recalculated, killed at " << target << ":\n"
           << got;
       if (isBefore && isAfter) continue;  // not capitalised: the run leaves it alone
       whole += isAfter;
@@ -239,7 +245,7 @@ TEST_F(RunCliTest, AKilledRunLeavesEveryAssetWholeOrUntouched) {
     }
     mixed = whole > 0 && untouched > 0;
   }
-  EXPECT_TRUE(mixed) << "no kill landed in the middle of the run (" << seconds << " s)";
+  EXPECT_TRUE(mixed) << "no kill landed in the middle of the run";
 }
 
 }  // namespace

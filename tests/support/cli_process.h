@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,13 +68,21 @@ class CliProcess {
   // Reads what the program writes until the text shows; false when the program ends
   // or the time runs out first.
   bool waitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return waitUntil([&](const std::string& out) { return out.find(text) != std::string::npos; },
+                     limit);
+  }
+
+  // Reads what the program writes until `seen` holds for all of it so far; false when
+  // the program ends or the time runs out first.
+  bool waitUntil(const std::function<bool(const std::string&)>& seen,
+                 std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (output_.find(text) == std::string::npos) {
+    while (!seen(output_)) {
       if (std::chrono::steady_clock::now() >= end) return false;
       if (!readSome(200) && !alive()) {
         while (readSome(0)) {
         }
-        return output_.find(text) != std::string::npos;
+        return seen(output_);
       }
     }
     return true;
