@@ -31,11 +31,8 @@ reg::AssetKey keyOf(const reg::AssetRegister& assets, const std::string& no) {
 }
 
 // Writing on the register's revaluation page needs its write right.
-void requireRevaluationWritable(const reg::AssetRegister& assets) {
-  assets.requireAssetWritable();
-  if (!assets.tabWritable(reg::Tab::AssetRevaluation))
-    throw BusinessError(std::string(reg::tabCaption(reg::Tab::AssetRevaluation)) +
-                        std::string(security::kWriteAccessDenied));
+void requireRevaluationWritable(reg::AssetRegister& assets) {
+  runs::RevaluationTransactions(assets).requireWritable();
 }
 
 Money amountArgument(const std::string& text) {

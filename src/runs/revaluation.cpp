@@ -10,6 +10,7 @@
 #include "register/rows.h"
 #include "runs/texts.h"
 #include "security/login.h"
+#include "security/rights.h"
 
 namespace asset8::runs {
 
@@ -71,11 +72,10 @@ std::vector<ManualPeriod> manualPeriods(reg::AssetRegister& assets, const reg::A
 
 namespace {
 
-reg::SaveResult flagPeriod(reg::AssetRegister& assets, const reg::AssetKey& key, std::string_view p,
-                           bool adjusted, Money amount) {
-  assets.requireAssetWritable();
+// Flags one period's DEPR row as the grid says, without recomputing the asset.
+void flagRow(reg::AssetRegister& assets, const reg::AssetKey& key, std::string_view p,
+             bool adjusted, Money amount) {
   requirePeriod(p);
-  db::Transaction tx(assets.store());
   auto where = deprKey(key);
   where.push_back(db::eq("YEAR", std::string(p.substr(0, 4))));
   where.push_back(db::eq("PERIOD", std::string(p)));
@@ -86,6 +86,13 @@ reg::SaveResult flagPeriod(reg::AssetRegister& assets, const reg::AssetKey& key,
   row->set("IS_ADJUSTED", adjusted);
   row->set("ADJUSTED_AMOUNT", adjusted ? amount : Money());
   assets.store().update(*row);
+}
+
+reg::SaveResult flagPeriod(reg::AssetRegister& assets, const reg::AssetKey& key, std::string_view p,
+                           bool adjusted, Money amount) {
+  assets.requireAssetWritable();
+  db::Transaction tx(assets.store());
+  flagRow(assets, key, p, adjusted, amount);
   reg::SaveResult result = recalculateManualAmounts(assets, key, p.substr(0, 4));
   tx.commit();
   return result;
@@ -101,6 +108,22 @@ reg::SaveResult setManualAmount(reg::AssetRegister& assets, const reg::AssetKey&
 reg::SaveResult clearManualAmount(reg::AssetRegister& assets, const reg::AssetKey& key,
                                   std::string_view p) {
   return flagPeriod(assets, key, p, false, Money());
+}
+
+reg::SaveResult setManualPeriods(reg::AssetRegister& assets, const reg::AssetKey& key,
+                                 std::span<const ManualPeriod> grid) {
+  assets.requireAssetWritable();
+  if (grid.empty()) throw BusinessError("Asset " + key.assetNo + " has no depreciation to adjust.");
+  const std::string year = grid.front().PERIOD.substr(0, 4);
+  for (const ManualPeriod& p : grid)
+    if (p.PERIOD.substr(0, 4) != year)
+      throw BusinessError("The periods of one adjustment must be of one year.");
+  db::Transaction tx(assets.store());
+  for (const ManualPeriod& p : grid)
+    flagRow(assets, key, p.PERIOD, p.IS_ADJUSTED, p.ADJUSTED_AMOUNT);
+  reg::SaveResult result = recalculateManualAmounts(assets, key, year);
+  tx.commit();
+  return result;
 }
 
 reg::SaveResult recalculateManualAmounts(reg::AssetRegister& assets, const reg::AssetKey& key,
@@ -225,9 +248,20 @@ void RevaluationTransactions::validate(db::Record& row) const {
   if (text::trim(row.str("ASSET_NO_SUB")).empty()) throw BusinessError("Sub No is needed.");
 }
 
+bool RevaluationTransactions::writable() const {
+  return !assets_.session().viewOnly() && assets_.tabWritable(reg::Tab::AssetRevaluation);
+}
+
+void RevaluationTransactions::requireWritable() const {
+  assets_.requireAssetWritable();
+  if (!assets_.tabWritable(reg::Tab::AssetRevaluation))
+    throw BusinessError(std::string(reg::tabCaption(reg::Tab::AssetRevaluation)) +
+                        std::string(security::kWriteAccessDenied));
+}
+
 db::Record RevaluationTransactions::add(const reg::AssetKey& key, const setup::Changes& changes,
                                         bool recalculate) {
-  assets_.requireAssetWritable();
+  requireWritable();
   const db::Record asset = requireAsset(key);
   db::Store& store = assets_.store();
   db::Transaction tx(store);
@@ -261,7 +295,7 @@ db::Record RevaluationTransactions::requireTransaction(const reg::AssetKey& key,
 
 db::Record RevaluationTransactions::edit(const reg::AssetKey& key, std::string_view sub,
                                          const setup::Changes& changes, bool recalculate) {
-  assets_.requireAssetWritable();
+  requireWritable();
   const db::Record asset = requireAsset(key);
   db::Store& store = assets_.store();
   db::Transaction tx(store);
@@ -276,7 +310,7 @@ db::Record RevaluationTransactions::edit(const reg::AssetKey& key, std::string_v
 
 void RevaluationTransactions::remove(const reg::AssetKey& key, std::string_view sub,
                                      bool recalculate) {
-  assets_.requireAssetWritable();
+  requireWritable();
   const db::Record asset = requireAsset(key);
   db::Store& store = assets_.store();
   db::Transaction tx(store);

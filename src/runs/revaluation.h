@@ -48,6 +48,11 @@ reg::SaveResult setManualAmount(reg::AssetRegister& assets, const reg::AssetKey&
 // "Adjusted?" unticked, then "Recalculate": the method's charge comes back.
 reg::SaveResult clearManualAmount(reg::AssetRegister& assets, const reg::AssetKey& key,
                                   std::string_view period);
+// The whole grid of a year at once, then "Recalculate": every period takes its flag and
+// new amount as given, and the asset is recomputed once, all in one transaction. A period
+// without a DEPR row, or periods of more than one year, are refused.
+reg::SaveResult setManualPeriods(reg::AssetRegister& assets, const reg::AssetKey& key,
+                                 std::span<const ManualPeriod> grid);
 // "Recalculate" alone: the flagged periods of the year take their new amounts and the
 // asset is recomputed.
 reg::SaveResult recalculateManualAmounts(reg::AssetRegister& assets, const reg::AssetKey& key,
@@ -81,6 +86,11 @@ OpeningAdjustment setOpeningAdjustment(reg::AssetRegister& assets, const reg::As
 class RevaluationTransactions {
  public:
   explicit RevaluationTransactions(reg::AssetRegister& assets) : assets_(assets) {}
+
+  // Writing needs the write right of the register's revaluation page (and a user who
+  // is not view-only); refused with the page's caption + " Write Access Denied!".
+  bool writable() const;
+  void requireWritable() const;
 
   // The asset record's rows in key order.
   std::vector<db::Record> list(const reg::AssetKey& key) const;

@@ -5,6 +5,7 @@
 
 #include "runs/texts.h"
 #include "runs_fixture.h"
+#include "support/rights_row.h"
 
 namespace asset8::runs::testing {
 namespace {
@@ -123,6 +124,13 @@ TEST_P(RevaluationTest, NumberingPeriodsAndRefusals) {
 
   asClerk("T", "N");
   EXPECT_EQ(refusal([&] { transactions->remove(key("FA1"), "0001"); }), "View Data Only !");
+  // A clerk who may not write on the register's revaluation page.
+  asClerk("N", "N");
+  asset8::testing::addRightRow(store(), "CLERK", "AssetRevaluation1", true, "N", "Y", 1);
+  EXPECT_FALSE(transactions->writable());
+  EXPECT_EQ(refusal([&] { transactions->remove(key("FA1"), "0001"); }),
+            "Asset Revaluation Write Access Denied!");
+  EXPECT_EQ(transactions->list(key("FA1")).size(), 2u);
 }
 
 // The opening adjustment is deducted from what is left to depreciate and counted in the
@@ -152,6 +160,28 @@ TEST_P(RevaluationTest, OpeningAdjustment) {
   const auto after = store().read(db::Read{"DEPR", {db::eq("ASSET_CODE", "OLD")}, {"PERIOD"}});
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].values(), before[i].values());
+}
+
+TEST_P(RevaluationTest, AGridOfManualAmountsIsStoredWholeOrNotAtAll) {
+  add("SHORT", "SLM", 12, 1200, "201001");
+  std::vector<ManualPeriod> grid = manualPeriods(*assets, key("SHORT"), "2010");
+  ASSERT_EQ(grid.size(), 12u);
+  grid[1].IS_ADJUSTED = true;
+  grid[1].ADJUSTED_AMOUNT = M(250);
+  grid[2].IS_ADJUSTED = true;
+  grid[2].ADJUSTED_AMOUNT = M(0);
+  setManualPeriods(*assets, key("SHORT"), grid);
+  EXPECT_EQ(charges("SHORT", "2010")[1], "250.00");
+  EXPECT_EQ(charges("SHORT", "2010")[2], "0.00");
+
+  // Unticking one period and naming a period without a row: nothing of the grid is kept.
+  grid[1].IS_ADJUSTED = false;
+  grid[11].PERIOD = "201013";
+  const auto before = charges("SHORT", "2010");
+  EXPECT_NE(refusal([&] { setManualPeriods(*assets, key("SHORT"), grid); }), "");
+  EXPECT_EQ(charges("SHORT", "2010"), before);
+  grid[11].PERIOD = "201112";
+  EXPECT_NE(refusal([&] { setManualPeriods(*assets, key("SHORT"), grid); }), "");
 }
 
 ASSET8_ON_BOTH_BACKENDS(RevaluationTest);
