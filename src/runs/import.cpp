@@ -119,6 +119,11 @@ std::unique_ptr<ImportSource> openSqliteSource(const std::filesystem::path& file
   return tableOf(*database, file, database->tables(), table);
 }
 
+std::vector<std::string> importTables(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file) || !db::isDatabaseFile(file)) return {};
+  return db::openTableSource(file)->tables();
+}
+
 std::unique_ptr<ImportSource> openImportSource(const std::filesystem::path& file,
                                                const std::string& table) {
   if (!std::filesystem::exists(file)) throw BusinessError(file.string() + " does not exist");
@@ -184,8 +189,11 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
     const std::vector<db::Value>& values = source.row(r);
     reg::AssetEdit edit = assets.startNew();
     auto refuse = [&](size_t i, const std::string& why) {
-      if (keep(batches.commit()))
+      if (keep(batches.commit())) {
         result.error = rowText(r) + ", field " + source.fields()[i] + ": " + why;
+        result.refused =
+            ImportRefusal{r, text::trim(edit.row.str("ASSET_NO")), source.fields()[i], why};
+      }
       return result;
     };
     for (size_t i = 0; i < targets.size(); ++i) {
@@ -219,8 +227,10 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
     try {
       saved = assets.save(edit, {reg::SaveCaller::Import});
     } catch (const std::exception& e) {
-      if (keep(batches.commit()))
+      if (keep(batches.commit())) {
         result.error = rowText(r) + " (asset " + edit.row.str("ASSET_NO") + "): " + e.what();
+        result.refused = ImportRefusal{r, text::trim(edit.row.str("ASSET_NO")), {}, e.what()};
+      }
       return result;
     }
     ++result.imported;

@@ -38,6 +38,8 @@ std::unique_ptr<ImportSource> openCsvSource(const std::filesystem::path& file);
 // A table of an SQLite database, opened read-only.
 std::unique_ptr<ImportSource> openSqliteSource(const std::filesystem::path& file,
                                                const std::string& table);
+// The tables of an SQLite database file, to choose from; empty for any other file.
+std::vector<std::string> importTables(const std::filesystem::path& file);
 // The file by its content: an SQLite database needs the table (or holds exactly one),
 // anything else is read as CSV.
 std::unique_ptr<ImportSource> openImportSource(const std::filesystem::path& file,
@@ -50,6 +52,15 @@ struct ImportOptions {
   bool history = false;
 };
 
+// The source row that ended a run: its number, the asset number it gave, the field whose
+// value was refused (empty when the save refused the asset) and why.
+struct ImportRefusal {
+  std::int64_t row = 0;
+  std::string assetNo;
+  std::string field;
+  std::string reason;
+};
+
 struct ImportResult {
   // The first source row taken: one after as many rows as the register holds.
   std::int64_t firstRow = 0;
@@ -59,6 +70,9 @@ struct ImportResult {
   // The failure that ended the run, naming the row (and the field when a value did not
   // convert); the assets imported before it stay.
   std::optional<std::string> error;
+  // The row behind the error, when a row was refused (not when imported assets could not
+  // be kept).
+  std::optional<ImportRefusal> refused;
   bool ok() const { return !error; }
 };
 

@@ -111,6 +111,10 @@ TEST_P(ImportTest, ABadValueEndsTheRunAndTheNextRunGoesOn) {
   EXPECT_EQ(r.imported, 3);
   EXPECT_NE(r.error->find("Row 4"), std::string::npos) << *r.error;
   EXPECT_NE(r.error->find("PURCHASE_COST"), std::string::npos) << *r.error;
+  ASSERT_TRUE(r.refused);
+  EXPECT_EQ(r.refused->row, 4);
+  EXPECT_EQ(r.refused->assetNo, "IM04");
+  EXPECT_EQ(r.refused->field, "PURCHASE_COST");
   EXPECT_EQ(numbers(), (Strings{"IM01", "IM02", "IM03"}));
 
   r = import(csvFile(6), 0);
@@ -127,6 +131,10 @@ TEST_P(ImportTest, ABadValueEndsTheRunAndTheNextRunGoesOn) {
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.imported, 0);
   EXPECT_EQ(*r.error, "Row 7 of the source (asset IM01): Duplicated Asset Code !");
+  ASSERT_TRUE(r.refused);
+  EXPECT_EQ(r.refused->row, 7);
+  EXPECT_EQ(r.refused->field, "");
+  EXPECT_EQ(r.refused->reason, "Duplicated Asset Code !");
 
   // A column that is no ASSET field stops it before anything is imported.
   const auto file = dir / "colour.csv";
@@ -162,6 +170,8 @@ TEST_P(ImportTest, TableOfAnSqliteDatabase) {
             SQLITE_OK);
   sqlite3_close(db);
 
+  EXPECT_EQ(importTables(file), (Strings{"fixed", "other"}));
+  EXPECT_EQ(importTables(csvFile(1)), Strings{});
   EXPECT_NE(refusal([&] { import(file, 0); }).find("2 tables"), std::string::npos);
   const ImportResult r = import(file, 0, true, "fixed");
   ASSERT_TRUE(r.ok()) << *r.error;
