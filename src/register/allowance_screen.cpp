@@ -36,6 +36,11 @@ CapitalAllowanceScreen::View CapitalAllowanceScreen::show(const AssetKey& key) c
   return viewOf(std::move(*asset), std::move(rows.year));
 }
 
+CapitalAllowanceScreen::View CapitalAllowanceScreen::preview(const db::Record& asset) const {
+  AllowanceRows rows = readAllowanceRows(reg_.store(), AssetKey::of(asset), reg_.session().year());
+  return viewOf(asset, std::move(rows.year));
+}
+
 CapitalAllowanceScreen::View CapitalAllowanceScreen::save(
     const AssetKey& key, const std::vector<std::pair<std::string, db::Value>>& assetChanges) {
   reg_.requireRowWritable();

@@ -37,6 +37,9 @@ class CapitalAllowanceScreen {
   };
 
   View show(const AssetKey& key) const;
+  // The figures and boxes of an asset whose allowance fields are being keyed, before it
+  // is saved: the stored row of the year with the keyed settings.
+  View preview(const db::Record& asset) const;
 
   // Edit then Save: the asset's allowance fields keyed through the register's rules and
   // posted, then the year's row brought up to date (made when missing).
