@@ -40,4 +40,8 @@ inline constexpr std::string_view kComputedAccDepr = "Computer Calculated  Acc.D
 inline constexpr std::string_view kAdjustedAmount = "Adjusted Amount";
 inline constexpr std::string_view kAdjustedAccDepr = "Adjusted Accumulated Depreciation";
 
+// Revaluation and adjustment transactions.
+inline constexpr std::string_view kRevaluationTransactionsCaption = "Revaluation Transactions";
+inline constexpr std::string_view kDeleteTransactionQuestion = "Delete this transaction ?";
+
 }  // namespace asset8::runs::texts

@@ -12,6 +12,9 @@
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/register/form_capital_setup.h"
+#include "gui/register/form_cost_allocate.h"
+#include "gui/register/form_import_data.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
 #include "gui/security/form_login2.h"
@@ -209,6 +212,10 @@ void TFmFAMain::registerScreens() {
                          serviceUserEnabled_, prompter_, this);
     dialog.exec();
   };
+  // The asset dialogs that the control centre opens too.
+  screens_["DefaultCapitalSetup1"] = [this] { TFmCapitalSetup(session_, prompter_, this).exec(); };
+  screens_["TTCostCentres"] = [this] { TFormCostAllocate(session_, prompter_, this).exec(); };
+  screens_["IMPORTDATA1"] = [this] { TFmImportData(session_, prompter_, this).exec(); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {

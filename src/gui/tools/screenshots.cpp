@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/catalogue.h"
 #include "gui/app/form_company.h"
@@ -17,6 +18,13 @@
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form7.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/register/form25.h"
+#include "gui/register/form_acc_adjustment.h"
+#include "gui/register/form_cap_allowance.h"
+#include "gui/register/form_capital_setup.h"
+#include "gui/register/form_cost_allocate.h"
+#include "gui/register/form_import_data.h"
+#include "gui/register/form_rev_trans.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
 #include "gui/reports/form_layout_editor.h"
@@ -26,9 +34,12 @@
 #include "gui/setup/form_comp_profile.h"
 #include "register/asset_register.h"
 #include "reports/catalog.h"
+#include "runs/revaluation.h"
 #include "security/login.h"
 #include "security/passwords.h"
+#include "setup/category_defaults.h"
 #include "setup/codes.h"
+#include "transactions/cost_allocation.h"
 
 namespace {
 
@@ -115,6 +126,86 @@ void savePreview(asset8::app::Session& session, asset8::Prompter& prompter,
   save(preview, dir, "Preview_" + request.code);
 }
 
+// The dialogs around an asset, each on a demo asset with something to show.
+void saveAssetDialogs(asset8::app::Session& session, asset8::Prompter& prompter,
+                      const QString& dir) {
+  using namespace asset8;
+  const reg::AssetKey c1 = reg::AssetKey::live("C-0001");
+  reg::AssetRegister assets(session, prompter);
+  runs::RevaluationTransactions transactions(assets);
+  transactions.add(reg::AssetKey::live("C-0002"), {{"PERIOD", db::Value("201008")},
+                                                   {"REV_AMOUNT", db::Value("2400")},
+                                                   {"NUMMTH", db::Value("12")},
+                                                   {"REMARKS", db::Value("Server upgrade")}});
+  setup::CapitalDefaults defaults(session);
+  defaults.add({{"CATEGORY_CODE", db::Value("COMP")},
+                {"CA_LIFERATE", db::Value("L")},
+                {"CA_ALLW_FACTOR", db::Value("3")},
+                {"DEF_MAX_AMT", db::Value("0")},
+                {"INIT_CAP_ALLW_METHOD", db::Value("L")},
+                {"INIT_CAPITAL_PERCENT", db::Value("20")}});
+  defaults.add({{"CATEGORY_CODE", db::Value("VEHI")},
+                {"CA_LIFERATE", db::Value("R")},
+                {"CA_ALLW_FACTOR", db::Value("20")},
+                {"DEF_MAX_AMT", db::Value("50000")},
+                {"INIT_CAP_ALLW_METHOD", db::Value("F")},
+                {"INIT_CAPITAL_PERCENT", db::Value("0")}});
+  setup::CodeList centres(session, "COS");
+  for (const auto& [code, desc] :
+       {std::pair{"ADMIN", "Administration"}, std::pair{"SALES", "Sales and marketing"},
+        std::pair{"WHSE", "Warehouse"}})
+    if (!centres.find(code)) centres.add({{"CODE", code}, {"DESC", desc}});
+  {
+    transactions::CostAllocation split(session, prompter);
+    split.select(c1);
+    split.close();
+    split.addRow("ADMIN", 60);
+    split.addRow("SALES", 40);
+    split.save();
+  }
+
+  gui::TFmCapAllowance allowance(session, c1, prompter);
+  save(allowance, dir, "TFmCapAllowance");
+  gui::TFmCapitalSetup capitalSetup(session, prompter);
+  save(capitalSetup, dir, "TFmCapitalSetup");
+  gui::TFmAccAdjustment adjustment(session, c1, prompter);
+  save(adjustment, dir, "TFmAccAdjustment");
+  gui::TForm25 manual(session, c1, prompter);
+  save(manual, dir, "TForm25");
+  gui::TFmRevTrans revaluation(session, reg::AssetKey::live("C-0002"), prompter);
+  save(revaluation, dir, "TFmRevTrans");
+  gui::TFormCostAllocate allocate(session, c1, prompter);
+  save(allocate, dir, "TFormCostAllocate");
+
+  // An import whose second row is refused, last: it adds to the demo's register.
+  const auto csv = std::filesystem::temp_directory_path() /
+                   ("asset8-import-" + std::to_string(getpid()) + ".csv");
+  std::ofstream(csv) << "ASSET_NO,ASSET_NAME,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,"
+                        "PURCHASE_COST,START_DEPR\n";
+  {
+    std::ofstream out(csv, std::ios::app);
+    // An import goes on after as many rows as the register holds.
+    const std::int64_t held = session.store().count("ASSET", {});
+    for (std::int64_t i = 1; i <= held; ++i) out << "X-" << i << ",Held,SLY,5,P,100,201001\n";
+    out << "P-0001,Printer,SLY,3,P,1500,201003\nP-0002,Plotter,SLY,3,P,n/a,201003\n"
+        << "P-0003,Scanner,SLY,3,P,900,201003\n";
+  }
+  // Nobody is there to read the import's note on the rows it passes over.
+  class Unattended final : public Prompter {
+   public:
+    bool confirm(std::string_view, MessageKind) override { return false; }
+    void message(std::string_view, MessageKind) override {}
+    std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
+      return std::nullopt;
+    }
+  } quiet;
+  gui::TFmImportData import(session, quiet);
+  import.fileBox()->setText(QString::fromStdString(csv.string()));
+  import.BtnImportClick();
+  save(import, dir, "TFmImportData");
+  std::filesystem::remove(csv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +280,8 @@ int main(int argc, char** argv) {
       editor.resize(1300, 800);
       save(editor, out, "TFmLayoutEditor");
     }
+
+    saveAssetDialogs(session, prompter, out);
 
     gui::TFormMsg progress(prompter);
     progress.start(120, "Calculating for ASSET NO : A0001");
