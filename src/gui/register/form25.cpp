@@ -45,7 +45,7 @@ TForm25::TForm25(app::Session& session, const reg::AssetKey& key, Prompter& prom
   layout->addLayout(buttons);
   connect(recalculate_, &QPushButton::clicked, this, &TForm25::BtnRecalculateClick);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  resize(520, 420);
+  resize(600, 480);
   load();
 }
 
@@ -86,6 +86,7 @@ void TForm25::load() {
     if (readOnly) newAmount->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     grid_->setItem(i, NewAmount, newAmount);
   }
+  grid_->resizeColumnsToContents();
 }
 
 void TForm25::BtnRecalculateClick() {

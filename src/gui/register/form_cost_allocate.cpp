@@ -42,6 +42,7 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
   period_->setObjectName("EdPeriod");
   period_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,6}"), period_));
   period_->setMaxLength(6);
+  period_->setMaximumWidth(90);
   grid_->setObjectName("DBGrid1");
   grid_->setHorizontalHeaderLabels({"Cost Center", "Description", "Percent"});
   grid_->verticalHeader()->hide();
