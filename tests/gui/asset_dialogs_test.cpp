@@ -2,6 +2,7 @@
 // transactions, the allowance defaults and Import Data, driven through their widgets.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "gui/app/form_main.h"
 #include "gui/register/form25.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
@@ -19,6 +21,7 @@
 #include "gui/register/form_cost_allocate.h"
 #include "gui/register/form_import_data.h"
 #include "gui/register/form_rev_trans.h"
+#include "gui/security/form_login2.h"
 #include "register/register_fixture.h"
 #include "register/texts.h"
 #include "runs/texts.h"
@@ -154,6 +157,18 @@ TEST_P(AssetDialogsTest, CostCentreSplitIsSavedAtHundredPercentAndAllocated) {
   EXPECT_EQ(split("201009"), "CC1:60 CC2:40 ");
   EXPECT_EQ(split("201012"), "CC1:60 CC2:40 ");
 
+  // F4 deletes the current row after the question; the last row always stays.
+  grid->setCurrentCell(1, TFormCostAllocate::Percent);
+  prompter.answers = {true};
+  QTest::keyClick(grid, Qt::Key_F4);
+  EXPECT_EQ(prompter.last(), transactions::kDeleteCostCentreQuestion);
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 0)->text(), "CC1");
+  grid->setCurrentCell(0, TFormCostAllocate::Percent);
+  prompter.answers = {true};
+  QTest::keyClick(grid, Qt::Key_F4);
+  EXPECT_EQ(grid->rowCount(), 2);
+
   // The spin buttons load the split of the next period.
   QTest::mouseClick(screen.findChild<QWidget*>("SpinDown"), Qt::LeftButton);
   EXPECT_EQ(screen.periodBox()->text(), "201008");
@@ -278,6 +293,59 @@ TEST_P(AssetDialogsTest, ImportListsTheRowThatStoppedIt) {
   EXPECT_FALSE(refused->item(0, 3)->text().isEmpty());
   EXPECT_TRUE(reg->find(AssetKey::live("IM01")));
   EXPECT_FALSE(reg->find(AssetKey::live("IM03")));
+}
+
+// A user without the write rights gets the dialogs read-only, a view-only user without
+// the buttons that change anything; the control centre offers the dialogs it opens.
+TEST_P(AssetDialogsTest, RightsAndViewOnlyApplyOnTheDialogs) {
+  code("COS", "CC1");
+  addSly("FA1");
+  edit("FA1", {{"COST_CTR", "CC1"}});
+  // A clerk who may open the screens but write on none of them.
+  asClerk("N");
+  for (const char* menu : {"TTCostCentres", "DefaultCapitalSetup1", "AssetRevaluation1"})
+    right(menu, "N");
+  {
+    TFormCostAllocate allocate(*session, AssetKey::live("FA1"), prompter);
+    EXPECT_TRUE(allocate.findChild<QPushButton*>("BtnSave")->isVisibleTo(&allocate));
+    EXPECT_FALSE(allocate.findChild<QPushButton*>("BtnSave")->isEnabled());
+    EXPECT_FALSE(allocate.findChild<QPushButton*>("BtnAllocate")->isEnabled());
+    EXPECT_EQ(allocate.newCostCentre(), nullptr);  // no line for a new cost centre
+    ASSERT_EQ(allocate.grid()->rowCount(), 1) << prompter.last();
+    EXPECT_FALSE(allocate.grid()->item(0, TFormCostAllocate::Percent)->flags() &
+                 Qt::ItemIsEditable);
+    TFmCapitalSetup setup(*session, prompter);
+    setup.addRow();
+    EXPECT_EQ(setup.grid()->rowCount(), 0);
+    TFmRevTrans revaluation(*session, AssetKey::live("FA1"), prompter);
+    EXPECT_FALSE(revaluation.findChild<QPushButton*>("BtnSave")->isEnabled());
+    EXPECT_TRUE(revaluation.box("PERIOD")->isReadOnly());
+  }
+
+  asClerk("T");
+  TFormCostAllocate allocate(*session, AssetKey::live("FA1"), prompter);
+  EXPECT_FALSE(allocate.findChild<QPushButton*>("BtnSave")->isVisibleTo(&allocate));
+  EXPECT_FALSE(allocate.findChild<QPushButton*>("BtnAllocate")->isVisibleTo(&allocate));
+  TFmCapAllowance allowance(*session, AssetKey::live("FA1"), prompter);
+  EXPECT_FALSE(allowance.findChild<QPushButton*>("BtnEdit")->isEnabled());
+  TFmAccAdjustment adjustment(*session, AssetKey::live("FA1"), prompter);
+  EXPECT_TRUE(adjustment.amountBox()->isReadOnly());
+  TForm25 manual(*session, AssetKey::live("FA1"), prompter);
+  EXPECT_FALSE(manual.findChild<QPushButton*>("BtnRecalculate")->isEnabled());
+
+  session->setUser({"MASTER", app::UserKind::Master});
+  {
+    TFormLogin2 login(*session, {}, prompter);
+    TFmFAMain centre(*session, login, prompter, true);
+    centre.showSession();
+    EXPECT_TRUE(centre.button("TTCostCentres")->isEnabled());
+    EXPECT_TRUE(centre.action("DefaultCapitalSetup1")->isEnabled());
+    EXPECT_FALSE(centre.action("IMPORTDATA1")->isVisible());
+    // Import Data is the service user's alone.
+    session->setUser({std::string(app::kServiceUser), app::UserKind::Service});
+    centre.showSession();
+    EXPECT_TRUE(centre.action("IMPORTDATA1")->isEnabled());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, AssetDialogsTest,
