@@ -131,9 +131,11 @@ TableGrid::TableGrid(GridSource& source, std::vector<GridColumn> columns, Prompt
   });
   connect(sortBy_, &QComboBox::currentIndexChanged, this,
           [this](int i) { sortBy(sortBy_->itemData(i).toInt()); });
-  auto* top = new QHBoxLayout;
+  auto* bar = new QWidget(this);
+  auto* top = new QHBoxLayout(bar);
   top->setContentsMargins(0, 0, 0, 0);
-  top->addWidget(new QLabel("Sorted by", this));
+  auto* sortedBy = new QLabel("Sorted by", bar);
+  top->addWidget(sortedBy);
   top->addWidget(sortBy_);
   top->addSpacing(12);
   top->addWidget(searchLabel_);
@@ -141,8 +143,8 @@ TableGrid::TableGrid(GridSource& source, std::vector<GridColumn> columns, Prompt
   top->addStretch();
   top->addWidget(lookup_);
   const bool searchable = sortBy_->count() > 0;
-  for (QWidget* w : {static_cast<QWidget*>(sortBy_), static_cast<QWidget*>(search_),
-                     static_cast<QWidget*>(searchLabel_)})
+  for (QWidget* w : {static_cast<QWidget*>(sortedBy), static_cast<QWidget*>(sortBy_),
+                     static_cast<QWidget*>(search_), static_cast<QWidget*>(searchLabel_)})
     w->setVisible(searchable);
   bool anyLookup = false;
   for (const auto& c : columns_) anyLookup = anyLookup || static_cast<bool>(c.lookup);
@@ -151,7 +153,8 @@ TableGrid::TableGrid(GridSource& source, std::vector<GridColumn> columns, Prompt
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (searchable || anyLookup) layout->addLayout(top);
+  layout->addWidget(bar);
+  bar->setVisible(searchable || (anyLookup && !readOnly_));
   layout->addWidget(table_);
 
   connect(table_, &QTableWidget::cellChanged, this, &TableGrid::cellChanged);

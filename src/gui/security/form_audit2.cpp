@@ -143,10 +143,14 @@ TFormAudit2::TFormAudit2(app::Session& session, Prompter& prompter, QWidget* par
     c.editable = false;
     return c;
   };
+  GridColumn date = column("DATE", "DATE");
+  const std::string format =
+      session.hasFasys() ? session.fasys().str("DATE_FORMAT") : std::string("DD/MM/YYYY");
+  date.display = [format](const db::Record& r) { return qs(r.date("DATE").toText(format)); };
   headers_ = new TableGrid(
       *headerSource_,
-      {column("USERID", "USERID"), column("DATE", "DATE"), column("TIME", "TIME"),
-       column("EMPCODE", "ASSET NO"), column("OPERATION", "OPERATION"), column("PERIOD", "PERIOD")},
+      {column("USERID", "USERID"), date, column("TIME", "TIME"), column("EMPCODE", "ASSET NO"),
+       column("OPERATION", "OPERATION"), column("PERIOD", "PERIOD")},
       prompter, this);
   headers_->setObjectName("GridHeaders");
   details_ = new TableGrid(*detailSource_,
