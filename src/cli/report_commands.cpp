@@ -113,7 +113,12 @@ void addReportCommand(CLI::App& group, Context& ctx, const reports::ReportDefini
       cmd->add_option("--from-period", r.fromPeriod, "First period YYYYMM (default: YYYY01)");
       cmd->add_option("--to-period", r.toPeriod, "Last period YYYYMM (default: YYYY12)");
     }
-  } else {
+  } else if (report.code == "AUDIT") {
+    cmd->add_option("--from-user", r.fromUser, "First user ID (default: the first)");
+    cmd->add_option("--to-user", r.toUser, "Last user ID (default: the last)");
+    cmd->add_option("--from-date", r.fromDate, "First date YYYY-MM-DD (default: the first)");
+    cmd->add_option("--to-date", r.toDate, "Last date YYYY-MM-DD (default: the last)");
+  } else if (report.dialog == reports::ReportDialog::CategoryList) {
     cmd->add_option("--category", r.categories, "A category code, in print order (repeat)");
     cmd->add_flag("--all-categories", r.allCategories, "Every category code, in code order");
     if (report.code == "FINREP") {

@@ -8,6 +8,7 @@
 #include "reports/builtin_layouts.h"
 #include "reports/depreciation_by_asset.h"
 #include "reports/financial_by_category.h"
+#include "reports/listings.h"
 
 namespace asset8::reports {
 
@@ -32,6 +33,10 @@ const std::vector<ReportDefinition>& standardReports() {
        ReportDialog::CategoryList, false, buildFINREP},
       {"CAT", "Detail by Category", "STD : DETAIL BY CATEGORY", "DetailsbyCategory1",
        ReportDialog::CategoryList, false, buildCAT},
+      {"GLLIST", "GL Code Listing", "STD : GL CODE LISTING", "GL_Account_Setup",
+       ReportDialog::OwnScreen, false, buildGLLIST},
+      {"AUDIT", "Audit Trial Report", "STD : AUDIT TRIAL REPORT", "AuditReport1",
+       ReportDialog::OwnScreen, false, buildAUDIT},
   };
   return reports;
 }

@@ -29,6 +29,7 @@ struct Stopped {};
 enum class ReportDialog {
   AssetRange,    // asset range (TFmDeprFa); with a period range for NEADD
   CategoryList,  // category list (TFmEnterCategory)
+  OwnScreen,     // printed from the screen it lists (GL accounts, audit trail)
 };
 
 struct ReportDefinition {

@@ -19,6 +19,11 @@ struct ReportRequest {
   // Category list, in print order; allCategories replaces it with every category code.
   std::vector<std::string> categories;
   bool allCategories = false;
+  // The audit trail's range on USERID;DATE; empty: open. Dates are YYYY-MM-DD.
+  std::string fromUser;
+  std::string toUser;
+  std::string fromDate;
+  std::string toDate;
   // The two parts of the financial report.
   bool part1 = true;
   bool part2 = true;

@@ -106,7 +106,10 @@ std::vector<Rate> ExchangeRates::choose(std::string_view currency, std::string_v
 void ExchangeRates::setRates(std::string_view currency, const std::vector<Rate>& keyed) {
   requireWritable();
   requireCurrency(currency);
-  for (const Rate& r : keyed) checkPeriod(r.period);
+  for (const Rate& r : keyed) {
+    checkPeriod(r.period);
+    checkRate(r.amount);
+  }
   db::Store& store = session_.store();
   db::Transaction tx(store);
   for (const Rate& r : keyed) {
@@ -131,6 +134,10 @@ void ExchangeRates::setRates(std::string_view currency, const std::vector<Rate>&
     }
   }
   tx.commit();
+}
+
+void ExchangeRates::checkRate(const std::optional<Money>& amount) {
+  if (amount && *amount <= Money()) throw BusinessError(std::string(kRateNotPositive));
 }
 
 void ExchangeRates::removeRate(std::string_view currency, std::string_view p) {

@@ -14,6 +14,9 @@ namespace asset8::setup {
 
 inline constexpr std::string_view kCurrencySetupCaption = "Currency Setup";
 inline constexpr std::string_view kRatePeriodFormat = "Period must in 999999 format !";
+// A rate converts amounts by multiplying; 0 or a negative rate would wipe out or turn
+// round every alternative-currency figure of the period.
+inline constexpr std::string_view kRateNotPositive = "Exchange rate must be greater than 0 !";
 
 inline constexpr Right kCurrencyWriteRight{"CurrencyExchangeRateSetup1", "CURRENCY"};
 inline constexpr Right kCurrencyDeleteRight{"CurrencyExchangeRateSetup1", "Currency Delete"};
@@ -47,8 +50,8 @@ class ExchangeRates {
   std::vector<Rate> rates(std::string_view currency, std::string_view year) const;
 
   // Keys rates in, all in one transaction: each period must be six digits ("Period must
-  // in 999999 format !"); its year's twelve rows are made first when missing, and a
-  // period that is not among them is added under its year.
+  // in 999999 format !") and each rate, when given, above 0; its year's twelve rows are made first
+  // when missing, and a period that is not among them is added under its year.
   void setRates(std::string_view currency, const std::vector<Rate>& rates);
   // Deletes the row of one period after the right "Currency Delete".
   void removeRate(std::string_view currency, std::string_view period);
@@ -60,6 +63,8 @@ class ExchangeRates {
 
   // A period keyed in the grid.
   static void checkPeriod(std::string_view period);
+  // A rate keyed in the grid: none, or above 0.
+  static void checkRate(const std::optional<Money>& amount);
 
  private:
   void requireWritable() const;

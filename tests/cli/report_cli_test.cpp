@@ -97,5 +97,19 @@ TEST_F(ReportCliTest, RefusalsAndUsageErrorsHaveTheirExitCodes) {
   EXPECT_NE(r.out.find("FINREP"), std::string::npos);
 }
 
+TEST_F(ReportCliTest, TheGlListingAndTheAuditTrail) {
+  ASSERT_EQ(in({"gl", "add", "GLCODE=1500", "DESC=Machinery at cost", "GL_TYPE=B"}).code, 0);
+  auto r = in({"report", "GLLIST", "--format", "txt", "--out", "-"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Machinery at cost"), std::string::npos);
+  EXPECT_NE(r.out.find("Balance"), std::string::npos);
+  // MASTER leaves no trail: there is nothing to print.
+  r = in({"report", "AUDIT", "--from-date", "2010-01-01", "--format", "txt", "--out", "-"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("No audit record in the range selected !"), std::string::npos);
+  EXPECT_EQ(in({"report", "AUDIT", "--from-date", "1 May", "--format", "txt", "--out", "-"}).code,
+            2);
+}
+
 }  // namespace
 }  // namespace asset8

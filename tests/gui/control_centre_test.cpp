@@ -164,7 +164,7 @@ TEST_F(ControlCentreTest, EachItemSitsInTheMenuItsRightsHangFrom) {
     if (c.kind != app::Control::Kind::MenuItem) continue;
     SCOPED_TRACE(c.name);
     QAction* a = centre.action(c.name);
-    if (!a) continue;  // the code-list menu that pops up after a code screen is not built
+    if (!a) continue;
     // The nearest enclosing control with a name: a sub-menu's item or the button.
     QWidget* w = nullptr;
     for (QObject* o : a->associatedObjects())

@@ -60,6 +60,21 @@ TEST_P(RatesTest, PeriodsMustBeSixDigits) {
   EXPECT_EQ(rows("EX_RATE", {db::eq("YEAR", "2012")}), 12);
 }
 
+TEST_P(RatesTest, ARateMustBeAboveZeroOrLeftEmpty) {
+  code("CUR", "USD");
+  ExchangeRates rates(*session);
+  for (Money bad : {Money(), Money::fromCents(-150)}) {
+    SCOPED_TRACE(bad.toString(2));
+    EXPECT_EQ(refusal([&] {
+                rates.setRates("USD", {{"201001", bad}});
+              }),
+              "Exchange rate must be greater than 0 !");
+  }
+  EXPECT_EQ(rows("EX_RATE"), 0);
+  rates.setRates("USD", {{"201001", Money::fromCents(1)}, {"201002", std::nullopt}});
+  EXPECT_EQ(rates.rates("USD", "2010").front().amount, Money::fromCents(1));
+}
+
 TEST_P(RatesTest, ReadOnlyScreensShowThePeriodsButStoreNothing) {
   code("CUR", "USD");
   asClerk("T");

@@ -17,9 +17,19 @@
 #include "gui/register/form_import_data.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
+#include "gui/security/form_audit2.h"
 #include "gui/security/form_login2.h"
+#include "gui/security/form_pass.h"
 #include "gui/security/form_password.h"
+#include "gui/setup/form17.h"
+#include "gui/setup/form_category_setup.h"
+#include "gui/setup/form_code.h"
 #include "gui/setup/form_comp_profile.h"
+#include "gui/setup/form_curr_setup.h"
+#include "gui/setup/form_fa_mod_field.h"
+#include "gui/setup/form_gltable.h"
+#include "gui/setup/form_group_code.h"
+#include "gui/setup/form_grp_code.h"
 #include "reports/catalog.h"
 #include "runs/recalculation.h"
 #include "security/audit.h"
@@ -192,6 +202,7 @@ void TFmFAMain::registerScreens() {
   selfLogging_ = {"PrepareCurrentPeriodReport", "InitializeNewPeriod1"};
   // Each standard report opens the print dialog it is chosen on.
   for (const reports::ReportDefinition& report : reports::standardReports()) {
+    if (report.dialog == reports::ReportDialog::OwnScreen) continue;  // printed from its screen
     screens_[report.menuItem] = [this, &report] {
       switch (report.dialog) {
         case reports::ReportDialog::AssetRange: {
@@ -204,6 +215,8 @@ void TFmFAMain::registerScreens() {
           dialog.exec();
           break;
         }
+        case reports::ReportDialog::OwnScreen:
+          break;
       }
     };
   }
@@ -216,6 +229,60 @@ void TFmFAMain::registerScreens() {
   screens_["DefaultCapitalSetup1"] = [this] { TFmCapitalSetup(session_, prompter_, this).exec(); };
   screens_["TTCostCentres"] = [this] { TFormCostAllocate(session_, prompter_, this).exec(); };
   screens_["IMPORTDATA1"] = [this] { TFmImportData(session_, prompter_, this).exec(); };
+  // Reference data and security: each item opens its screen modally.
+  auto* codeMenu = new QMenu(this);
+  codeMenu->menuAction()->setObjectName("OtherCodesSetup1");
+  for (const app::ControlMenu& popup : app::controlCentreLayout().popups)
+    if (popup.control == "OtherCodesSetup1") buildMenu(codeMenu, popup.entries);
+  for (const setup::CodeCategory& c : setup::codeCategories()) {
+    if (!c.maintained) continue;
+    for (std::string_view item : {c.menuItem, c.codeMenuItem})
+      screens_[std::string(item)] = [this, codeMenu, category = std::string(c.category)] {
+        TFormCode screen(session_, category, prompter_, {}, this);
+        screen.exec();
+        // The code lists are kept one after another: their menu comes back.
+        if (QPushButton* setupButton = button("TAssetSetup"); setupButton && isVisible())
+          codeMenu->popup(setupButton->mapToGlobal(QPoint(0, setupButton->height())));
+      };
+  }
+  for (const char* item : {"GroupCode1", "SubGroupCode"})
+    screens_[item] = [this] {
+      TFormGrpCode screen(session_, prompter_, this);
+      screen.exec();
+    };
+  screens_["SubGroupCode1"] = [this] {
+    TFmGroupCode screen(session_, prompter_, this);
+    screen.exec();
+  };
+  screens_["GL_Account_Setup"] = [this] {
+    TFormGLTABLE screen(session_, prompter_, {}, this);
+    screen.exec();
+  };
+  screens_["MapGLtoNature1"] = [this] {
+    TForm17 screen(session_, prompter_, this);
+    screen.exec();
+  };
+  screens_["DefaultCategorySetup1"] = [this] {
+    TFmCategorySetup screen(session_, prompter_, this);
+    screen.exec();
+  };
+  screens_["CurrencyExchangeRateSetup1"] = [this] {
+    TFmCurrSetup screen(session_, prompter_, this);
+    screen.exec();
+  };
+  screens_["ModifyField1"] = [this] {
+    TFmFAModField screen(session_, prompter_, this);
+    screen.exec();
+  };
+  screens_["UpdateUsersPassword1"] = [this] {
+    TFormPass screen(session_, prompter_, this);
+    screen.exec();
+    refreshStatus();  // the user's own flags and preset condition were read again
+  };
+  screens_["AuditReport1"] = [this] {
+    TFormAudit2 screen(session_, prompter_, this);
+    screen.exec();
+  };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTableWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,16 +30,30 @@
 #include "gui/reports/form_enter_category.h"
 #include "gui/reports/form_layout_editor.h"
 #include "gui/reports/form_preview.h"
+#include "gui/security/form_audit2.h"
 #include "gui/security/form_login2.h"
+#include "gui/security/form_pass.h"
 #include "gui/security/form_password.h"
+#include "gui/setup/form17.h"
+#include "gui/setup/form_category_setup.h"
+#include "gui/setup/form_code.h"
 #include "gui/setup/form_comp_profile.h"
+#include "gui/setup/form_curr_setup.h"
+#include "gui/setup/form_fa_mod_field.h"
+#include "gui/setup/form_gltable.h"
+#include "gui/setup/form_group_code.h"
+#include "gui/setup/form_grp_code.h"
 #include "register/asset_register.h"
 #include "reports/catalog.h"
 #include "runs/revaluation.h"
+#include "security/audit.h"
 #include "security/login.h"
 #include "security/passwords.h"
+#include "security/users.h"
 #include "setup/category_defaults.h"
 #include "setup/codes.h"
+#include "setup/exchange_rates.h"
+#include "setup/ledger_codes.h"
 #include "transactions/cost_allocation.h"
 
 namespace {
@@ -111,6 +126,84 @@ void addDemoAssets(asset8::app::Session& session) {
     reg.save(edit);
   }
   session.recount();
+}
+
+// Reference data, users and an audit trail for the setup and security screens.
+void addSetupDemo(asset8::app::Session& session) {
+  using namespace asset8;
+  using Pair = std::pair<const char*, const char*>;
+  auto codes = [&session](const char* category, std::initializer_list<Pair> rows) {
+    setup::CodeList list(session, category);
+    for (const auto& [code, desc] : rows)
+      if (!list.find(code)) list.add({{"CODE", code}, {"DESC", desc}});
+  };
+  codes("DEP", {{"ADM", "Administration"}, {"FIN", "Finance"}, {"OPS", "Operations"}});
+  codes("LOC", {{"HQ", "Head office"}, {"WH1", "Warehouse Jurong"}, {"WH2", "Warehouse Tuas"}});
+  codes("COS", {{"CC100", "Management"}, {"CC200", "Sales"}, {"CC300", "Logistics"}});
+  codes("NTR", {{"OWN", "Owned"}, {"LEASE", "Finance lease"}});
+  codes("CUR", {{"USD", "US Dollar"}, {"EUR", "Euro"}});
+  setup::GlAccounts gl(session);
+  for (auto [code, desc, type] : {std::tuple{"1500-000", "Motor vehicles", "B"},
+                                  std::tuple{"1510-000", "Computer equipment", "B"},
+                                  std::tuple{"1520-000", "Furniture and fittings", "B"},
+                                  std::tuple{"6100-000", "Depreciation expense", "P"}})
+    gl.add({{"GLCODE", code}, {"DESC", desc}, {"GL_TYPE", type}});
+  setup::NatureGl natures(session);
+  natures.add({{"NATURE_CODE", "OWN"}, {"GL_CODE", "1510-000"}});
+  natures.add({{"NATURE_CODE", "LEASE"}, {"GL_CODE", "1500-000"}});
+  setup::GroupCodes groups(session);
+  groups.add({{"GROUP_CODE", "IT"},
+              {"GROUP_DESC", "IT equipment"},
+              {"GL_ACCT", "1510-000"},
+              {"CATEGORY", "COMP"},
+              {"LOCATION", "HQ"},
+              {"DEPT", "ADM"},
+              {"COST_CTR", "CC100"}});
+  groups.add({{"GROUP_CODE", "FLEET"},
+              {"GROUP_DESC", "Company fleet"},
+              {"GL_ACCT", "1500-000"},
+              {"CATEGORY", "VEHI"},
+              {"LOCATION", "WH1"},
+              {"DEPT", "OPS"},
+              {"COST_CTR", "CC300"}});
+  setup::CategoryDefaults defaults(session);
+  for (auto [cat, method, factor] :
+       {std::tuple{"COMP", "SLY", "3"}, std::tuple{"FURN", "SLM", "120"},
+        std::tuple{"VEHI", "SLP", "20"}})
+    defaults.add({{"CATEGORY_CODE", cat},
+                  {"RESIDUAL_AMT", "1"},
+                  {"DEP_METHOD", method},
+                  {"DEP_FACTOR", factor},
+                  {"DEP_BY", "P"}});
+  setup::ExchangeRates rates(session);
+  std::vector<setup::Rate> usd;
+  for (int m = 1; m <= 6; ++m)
+    usd.push_back({session.year() + (m < 10 ? "0" : "") + std::to_string(m),
+                   Money::fromUnits(13400 + 25 * m)});
+  rates.setRates("USD", usd);
+
+  security::UserMaintenance users(session);
+  for (auto [id, name] : {Pair{"ANN", "Ann Tan"}, Pair{"BOB", "Bob Lim"}}) {
+    users.create();
+    users.fields().id = id;
+    users.fields().name = name;
+    users.save();
+  }
+  users.close();
+  app::UserContext ann;
+  ann.id = "ANN";
+  ann.audit = "T";
+  const app::UserContext before = session.user();
+  session.setUser(ann);
+  security::logOperation(session, security::op::kAssetSetupLogIn);
+  const auto trnno = security::logOperation(session, security::op::kUpdateAsset, "C-0001");
+  if (trnno) {
+    security::logDetail(session, *trnno, "ASSET_NAME", "Notebook computers (14 units)",
+                        "Notebook computers");
+    security::logDetail(session, *trnno, "LOCATION", "WH1", "HQ");
+  }
+  security::logOperation(session, security::op::kDisposeAssetLogIn);
+  session.setUser(before);
 }
 
 // The preview of one report, a page at a readable size.
@@ -282,6 +375,39 @@ int main(int argc, char** argv) {
     }
 
     saveAssetDialogs(session, prompter, out);
+    addSetupDemo(session);
+    {
+      gui::TFormCode codeList(session, "DEP", prompter);
+      save(codeList, out, "TFormCode");
+      gui::TFormGrpCode groupList(session, prompter);
+      save(groupList, out, "TFormGrpCode");
+      gui::TFmGroupCode groupDefaults(session, prompter);
+      save(groupDefaults, out, "TFmGroupCode");
+      gui::TFormGLTABLE glTable(session, prompter);
+      save(glTable, out, "TFormGLTABLE");
+      reports::ReportRequest glListing;
+      glListing.code = "GLLIST";
+      savePreview(session, prompter, glListing, out);
+      gui::TForm17 natureGl(session, prompter);
+      save(natureGl, out, "TForm17");
+      gui::TFmCategorySetup categorySetup(session, prompter);
+      save(categorySetup, out, "TFmCategorySetup");
+      gui::TFmCurrSetup currencies(session, prompter);
+      currencies.chooseCurrency("USD");
+      save(currencies, out, "TFmCurrSetup");
+      gui::TFmFAModField captions(session, prompter);
+      save(captions, out, "TFmFAModField");
+      gui::TFormPass users(session, prompter);
+      users.idBox()->setText("ANN");
+      users.chooseUser();
+      save(users, out, "TFormPass");
+      gui::TFormAudit2 audit(session, prompter);
+      audit.headers()->table()->setCurrentCell(1, 0);
+      save(audit, out, "TFormAudit2");
+      reports::ReportRequest trail;
+      trail.code = "AUDIT";
+      savePreview(session, prompter, trail, out);
+    }
 
     gui::TFormMsg progress(prompter);
     progress.start(120, "Calculating for ASSET NO : A0001");
