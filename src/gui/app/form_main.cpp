@@ -12,6 +12,7 @@
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/register/form_update.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
 #include "gui/security/form_login2.h"
@@ -209,6 +210,16 @@ void TFmFAMain::registerScreens() {
                          serviceUserEnabled_, prompter_, this);
     dialog.exec();
   };
+  // The asset register: one entry per tab, "Update Asset" with every tab.
+  for (const auto& [item, tab] : std::initializer_list<std::pair<const char*, reg::Tab>>{
+           {"QuickEntry1", reg::Tab::QuickEntry},
+           {"AssetDetails1", reg::Tab::AssetDetails},
+           {"CurrencyConvert1", reg::Tab::CurrencyConvert},
+           {"AssetRevaluation1", reg::Tab::AssetRevaluation},
+           {"CapitalAllowance1", reg::Tab::CapitalAllowance},
+           {"AssetMoement1", reg::Tab::AssetMovement},
+           {"AssetMaintain1", reg::Tab::AssetMaintain}})
+    screens_[item] = [this, tab] { openAssetRegister(session_, prompter_, this, tab); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {
