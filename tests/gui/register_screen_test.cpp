@@ -222,6 +222,8 @@ TEST_F(RegisterScreenTest, AMovementMovesTheAsset) {
   ASSERT_EQ(screen->movementGrid()->rowCount(), 1);  // where the asset was bought
   click(*screen, "BtnNew");
   EXPECT_FALSE(screen->button("BtnEdit")->isEnabled());
+  screen->tabs()->setCurrentIndex(0);  // refused while the row is being keyed
+  EXPECT_EQ(screen->tabs()->currentIndex(), 5);
   EXPECT_EQ(text(*screen, "REMARK1"), QString::fromStdString(std::string(reg::texts::kTransferTo)));
   choose(*screen, "LOC_CODE", "L2");
   click(*screen, "BtnSave");

@@ -218,6 +218,7 @@ QTableWidget* grid(QWidget* parent, const char* name, const QStringList& heading
   g->setObjectName(name);
   g->setHorizontalHeaderLabels(headings);
   g->verticalHeader()->hide();
+  g->verticalHeader()->setDefaultSectionSize(22);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->horizontalHeader()->setStretchLastSection(true);
@@ -288,8 +289,13 @@ QWidget* TFmUpdate::bind(reg::Tab tab, const char* field, int kind, const char* 
     w = box;
   } else {
     auto* line = new QLineEdit(this);
-    if (kind == kAmount || kind == kFigure || kind == kNumber || kind == kRate)
-      line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Amounts and numbers stand right-aligned, those shown only as well.
+    bool numeric = kind == kAmount || kind == kFigure || kind == kNumber || kind == kRate;
+    if (kind == kReadOnly) {
+      const db::FieldDef* def = session_.store().table("ASSET")->field(field);
+      numeric = def && (def->type == db::FieldType::Money || def->type == db::FieldType::Double);
+    }
+    if (numeric) line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (kind == kDate) line->setPlaceholderText(qs(session_.dateFormat()));
     connect(line, &QLineEdit::editingFinished, this, [this, raw = b.get()] { commit(*raw); });
     line->installEventFilter(this);
@@ -618,10 +624,10 @@ void TFmUpdate::build() {
   pickView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pickView_->verticalHeader()->hide();
   pickView_->verticalHeader()->setDefaultSectionSize(20);
-  pickView_->horizontalHeader()->setStretchLastSection(true);
-  pickView_->setColumnWidth(0, 110);
+  pickView_->setColumnWidth(0, 80);
   pickView_->setColumnWidth(1, 170);
   pickView_->setColumnWidth(2, 80);
+  pickView_->setColumnWidth(3, 40);
   connect(pickView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& index) { pickChosen(index); });
   auto* pick = new QVBoxLayout;
@@ -633,6 +639,17 @@ void TFmUpdate::build() {
   for (reg::Tab tab : kTabs) tabs_->addTab(makeTab(tab), qs(reg::tabCaption(tab)));
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     if (refreshing_) return;
+    // A movement or maintenance row being keyed keeps the screen on its tab.
+    if (historyRow_) {
+      const reg::Tab own =
+          historyKind_ == RowKind::Movement ? reg::Tab::AssetMovement : reg::Tab::AssetMaintain;
+      if (activeTab() != own) {
+        refreshing_ = true;
+        tabs_->setCurrentWidget(pages_[own]);
+        refreshing_ = false;
+        return;
+      }
+    }
     setWindowTitle("Now working on tab:  " + tabs_->tabText(tabs_->currentIndex()));
     applyTabRights();
     updateButtons();
@@ -674,12 +691,12 @@ void TFmUpdate::build() {
   for (auto& [name, b] : buttons_) b->setAutoDefault(false);
 
   auto* body = new QHBoxLayout;
-  body->addLayout(pick, 1);
-  body->addWidget(tabs_, 4);
+  body->addLayout(pick, 2);
+  body->addWidget(tabs_, 5);
   auto* main = new QVBoxLayout(this);
   main->addLayout(body);
   main->addLayout(foot);
-  resize(1280, 640);
+  resize(1400, 660);
 
   // The periods of the working year for "Start Depr. Period".
   startPicker_->addItem("", QString());
@@ -877,14 +894,15 @@ QString TFmUpdate::textOf(const Binding& b) const {
   if (row->isNull(f) && def->type != db::FieldType::Money) return {};
   switch (def->type) {
     case db::FieldType::Money:
-      return b.field == "EXCHANGE_RATE" ? number(row->money(f).toDouble(), 8)
+      return b.field == "EXCHANGE_RATE" ? QString::number(row->money(f).toDouble(), 'f', 8)
                                         : money(row->money(f));
     case db::FieldType::Date: {
       const Date d = row->date(f);
       return d.isZero() ? QString() : qs(d.toText(session_.dateFormat()));
     }
     case db::FieldType::Double:
-      return number(row->dbl(f), b.field == "EXCHANGE_RATE" ? 8 : 4);
+      return b.field == "EXCHANGE_RATE" ? QString::number(row->dbl(f), 'f', 8)
+                                        : number(row->dbl(f), 4);
     default:
       return qs(text::trim(row->str(f)));
   }
