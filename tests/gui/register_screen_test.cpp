@@ -17,6 +17,7 @@
 #include "gui/register/form_update.h"
 #include "register/texts.h"
 #include "security/passwords.h"
+#include "support/rights_row.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
@@ -273,6 +274,32 @@ TEST_F(RegisterScreenTest, ASecondWorkstationCannotEditTheAssetBeingEdited) {
   click(*first, "BtnCancel");
   click(*theirs, "BtnEdit");
   EXPECT_TRUE(theirs->editing());
+}
+
+TEST_F(RegisterScreenTest, RightsAndViewOnlyShapeTheScreen) {
+  {
+    auto screen = open(*session, prompter);
+    enterAsset(*screen);
+  }
+  app::UserContext clerk;
+  clerk.id = "CLERK";
+  session->setUser(clerk);
+  testing::addRightRow(store(), "CLERK", "QuickEntry1", true, "Y", "Y", 1);
+  testing::addRightRow(store(), "CLERK", "CurrencyConvert1", true, "N", "N", 2);
+  auto screen = open(*session, prompter);
+  click(*screen, "BtnEdit");
+  // A tab the user may not write on shows its fields read-only.
+  EXPECT_FALSE(qobject_cast<QLineEdit*>(screen->editor("PURCHASE_COST"))->isReadOnly());
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(screen->editor("STD_SUM_INSURED"))->isReadOnly());
+  click(*screen, "BtnCancel");
+
+  clerk.viewData = "T";
+  session->setUser(clerk);
+  auto viewer = open(*session, prompter);
+  for (const char* hidden : {"BtnNew", "BtnEdit", "BtnRemove", "BtnSave", "BtnCancel", "BtnChange"})
+    EXPECT_FALSE(viewer->button(hidden)->isVisible()) << hidden;
+  EXPECT_FALSE(viewer->recalculateBox()->isVisible());
+  EXPECT_EQ(text(*viewer, "ASSET_NO"), "FA0001");
 }
 
 TEST_F(RegisterScreenTest, TheSearchNarrowsThePickListAsTheUserTypes) {

@@ -25,11 +25,13 @@ void AssetPickModel::reload() {
   fetchMore({});
 }
 
-int AssetPickModel::rowOf(const reg::AssetKey& key) {
-  for (;;) {
-    for (size_t i = 0; i < rows_.size(); ++i)
+int AssetPickModel::rowOf(const reg::AssetKey& key, int morePages) {
+  size_t from = 0;
+  for (int page = 0;; ++page) {
+    for (size_t i = from; i < rows_.size(); ++i)
       if (rows_[i].key == key) return static_cast<int>(i);
-    if (atEnd_) return -1;
+    if (atEnd_ || page == morePages) return -1;
+    from = rows_.size();
     fetchMore({});
   }
 }

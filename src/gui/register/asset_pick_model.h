@@ -28,9 +28,9 @@ class AssetPickModel final : public QAbstractTableModel {
   const std::string& error() const { return error_; }
 
   const reg::ListedAsset& entry(int row) const { return rows_[static_cast<size_t>(row)]; }
-  // The row of a key among the entries read so far, reading further pages until it is
-  // found or the list ends; -1 when the list does not hold it.
-  int rowOf(const reg::AssetKey& key);
+  // The row of a key among the entries read so far, reading at most `morePages` further
+  // pages to find it; -1 when it is not found there.
+  int rowOf(const reg::AssetKey& key, int morePages = 5);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

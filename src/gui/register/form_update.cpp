@@ -681,6 +681,9 @@ void TFmUpdate::build() {
           [this] { openDialog(kCostAllocate); });
   foot->addStretch();
   recalc_->setObjectName("CheckRecalculate");
+  connect(recalc_, &QCheckBox::toggled, this, [this](bool on) {
+    if (edit_ && !refreshing_ && !edit_->recalculateLocked) edit_->recalculate = on;
+  });
   recalc_->setToolTip(qs(reg::texts::kRecalculateHint));
   foot->addWidget(recalc_);
   hint_ = new QLabel("<F12 to recalculate>", this);
@@ -944,12 +947,19 @@ void TFmUpdate::refreshFields() {
   refreshing_ = true;
   const bool assetEditing = edit_.has_value();
   const bool adding = assetEditing && edit_->inserting;
+  // The rights of each tab, read once for the whole screen.
+  std::map<reg::Tab, bool> rights;
+  auto tabWritable = [&](reg::Tab tab) {
+    auto it = rights.find(tab);
+    if (it == rights.end()) it = rights.emplace(tab, register_.tabWritable(tab)).first;
+    return it->second;
+  };
   for (auto& b : bindings_) {
     showBinding(*b);
     bool writable = false;
     if (b->keyed) {
       if (b->row == RowKind::Asset) {
-        writable = assetEditing && register_.tabWritable(b->tab);
+        writable = assetEditing && tabWritable(b->tab);
         // The number is keyed for a new asset only; where a stored asset is changes
         // through its movements.
         if (b->field == "ASSET_NO") writable = writable && adding;
@@ -960,7 +970,7 @@ void TFmUpdate::refreshFields() {
           writable = writable && row && text::trim(row->str("CA_METHOD")) != "F";
         }
       } else {
-        writable = historyRow_ && historyKind_ == b->row && register_.tabWritable(b->tab);
+        writable = historyRow_ && historyKind_ == b->row && tabWritable(b->tab);
       }
     }
     if (auto* line = qobject_cast<QLineEdit*>(b->widget)) {
@@ -969,12 +979,18 @@ void TFmUpdate::refreshFields() {
       b->widget->setEnabled(writable);
     }
   }
+  // The register ticks "Recalculate Accm.Depr ?" itself when a change calls for it.
+  if (edit_) {
+    const QSignalBlocker block(recalc_);
+    recalc_->setChecked(edit_->recalculate);
+    recalc_->setEnabled(!edit_->recalculateLocked);
+  }
   // "Acc Depr" stays reachable: entering it opens the adjustment.
   editor("ACC_DEPR")->setEnabled(true);
   if (startPicker_) {
     const db::Record* row = edit_ ? &edit_->row : (shown_ ? &*shown_ : nullptr);
     startPicker_->setEnabled(edit_ && row && text::trim(row->str("STD_METHOD")) != "SLN" &&
-                             register_.tabWritable(reg::Tab::QuickEntry));
+                             tabWritable(reg::Tab::QuickEntry));
   }
   const db::Record* row = edit_ ? &edit_->row : (shown_ ? &*shown_ : nullptr);
   const std::string method = row ? text::trim(row->str("STD_METHOD")) : "";
@@ -1301,7 +1317,6 @@ void TFmUpdate::BtnSaveClick() {
   if (auto* w = focusWidget())
     for (auto& b : bindings_)
       if (b->widget == w || b->widget->isAncestorOf(w)) commit(*b);
-  if (!edit_->recalculateLocked) edit_->recalculate = edit_->recalculate || recalc_->isChecked();
   TFormMsg progress(prompter_, this);
   register_.setProgress(&progress);
   QApplication::setOverrideCursor(Qt::WaitCursor);
