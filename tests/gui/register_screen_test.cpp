@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "gui/common/message_prompter.h"
@@ -300,6 +302,29 @@ TEST_F(RegisterScreenTest, RightsAndViewOnlyShapeTheScreen) {
     EXPECT_FALSE(viewer->button(hidden)->isVisible()) << hidden;
   EXPECT_FALSE(viewer->recalculateBox()->isVisible());
   EXPECT_EQ(text(*viewer, "ASSET_NO"), "FA0001");
+}
+
+TEST_F(RegisterScreenTest, AWorkingYearBeforeTheFirstYearOfUseIsToldBeforeTheScreenOpens) {
+  auto fasys = store().first(db::Read{"FASYS"});
+  fasys->set("START_USE", "2011");
+  store().update(*fasys);
+  session->refreshFasys();
+  for (const auto& [entry, warning] : std::vector<std::pair<reg::Tab, std::string_view>>{
+           {reg::Tab::QuickEntry, app::kYearBeforeRegisteredQuickEntry},
+           {reg::Tab::AssetMaintain, app::kYearBeforeRegistered}}) {
+    prompter.said.clear();
+    QString opened;
+    QTimer::singleShot(0, [&] {
+      QWidget* screen = QApplication::activeModalWidget();
+      ASSERT_TRUE(screen);
+      opened = screen->objectName();
+      screen->close();
+    });
+    openAssetRegister(*session, prompter, nullptr, entry);
+    ASSERT_FALSE(prompter.said.empty());
+    EXPECT_EQ(prompter.said.front(), warning);
+    EXPECT_EQ(opened, "TFmUpdate");
+  }
 }
 
 TEST_F(RegisterScreenTest, TheSearchNarrowsThePickListAsTheUserTypes) {
