@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/date_text.h"
 #include "core/error.h"
 
 namespace asset8 {
@@ -133,7 +134,7 @@ std::string Date::toText(std::string_view dateFormat) const {
   int y, m, d;
   civilFromDays(days_ - kEpochOffset, y, m, d);
   char buf[40];
-  if (dateFormat == "DD/MM/YYYY")
+  if (dateFormatDayFirst(dateFormat))
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
   else
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);

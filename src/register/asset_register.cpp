@@ -502,13 +502,14 @@ void AssetRegister::resetFirstPeriodAmount(SaveState& s) {
 
 // The asset number, and the method, convention and start period that go together.
 void AssetRegister::checkSaveRules(const SaveState& s) {
-  if (trimmedField(s.a, "ASSET_NO").empty()) throw BusinessError(std::string(texts::kAssetNoBlank));
+  if (trimmedField(s.a, "ASSET_NO").empty())
+    throw FieldRefusal("ASSET_NO", std::string(texts::kAssetNoBlank));
   if (s.method == "SLM" && s.convention == "F")
-    throw BusinessError(std::string(texts::kSlmProrateOnly));
+    throw FieldRefusal("STD_ISPRORATE_FULL", std::string(texts::kSlmProrateOnly));
   if ((s.start.size() > 4 ? s.start.substr(4, 2) : std::string()) > "12")
-    throw BusinessError(std::string(texts::kInvalidStartPeriod));
+    throw FieldRefusal("START_DEPR", std::string(texts::kInvalidStartPeriod));
   if (s.start > s.workingPeriod && s.method == "SLN")
-    throw BusinessError(std::string(texts::kSlnAfterWorkingPeriod));
+    throw FieldRefusal("START_DEPR", std::string(texts::kSlnAfterWorkingPeriod));
 }
 
 // A new asset's number must be free. A stored asset is read as it stands: a disposed one
@@ -521,7 +522,7 @@ void AssetRegister::checkAgainstStored(SaveState& s) {
   st.recalculated = edit.recalculate;
   if (edit.inserting) {
     if (store().count("ASSET", {db::eq("ASSET_NO", a.str("ASSET_NO"))}) > 0)
-      throw BusinessError(std::string(texts::kDuplicatedAssetCode));
+      throw FieldRefusal("ASSET_NO", std::string(texts::kDuplicatedAssetCode));
   } else {
     st.before = find(edit.original);
     if (!st.before) throw BusinessError("Asset " + edit.original.assetNo + " not found");
@@ -585,7 +586,9 @@ std::optional<std::string> AssetRegister::checkCompleteness(SaveState& s) {
   }
   if (failure) {
     // A stored asset stays in edit; a new one is stored without a schedule.
-    if (!edit.inserting) throw BusinessError(*failure);
+    if (!edit.inserting)
+      throw FieldRefusal(*failure == texts::kMethodNotEntered ? "STD_METHOD" : "STD_ISPRORATE_FULL",
+                         *failure);
     prompter_.message(*failure, MessageKind::Warning);
     s.result.warnings.push_back(*failure);
   }

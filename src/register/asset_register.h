@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "core/error.h"
 #include "core/prompter.h"
 #include "db/record.h"
 #include "db/store.h"
@@ -67,6 +68,18 @@ inline constexpr double kMaxPercent = 100;
 inline constexpr double kMaxMonths = 1200;
 inline constexpr double kMaxQuantity = 999'999'999;
 }  // namespace limits
+
+// A save refused on account of one field: the register's text and the field at fault, so
+// that a screen can put the user back on it.
+class FieldRefusal : public BusinessError {
+ public:
+  FieldRefusal(std::string field, const std::string& message)
+      : BusinessError(message), field_(std::move(field)) {}
+  const std::string& field() const { return field_; }
+
+ private:
+  std::string field_;
+};
 
 // Who runs a save: the register itself (the user is asked), or a run that drives it.
 enum class SaveCaller {
@@ -195,6 +208,15 @@ class AssetRegister {
   // allowance screen's edit): retirement period, total cost, audit, cost-centre split,
   // valuation snapshot and alternate amounts. The row must be stored.
   void post(db::Record& asset);
+
+  // ---- The monthly charges -----------------------------------------------------------
+  // Whether the company keeps the monthly charges of "Quick Entry" from being keyed by
+  // hand (IS_MTH_DEP_LOCK "T").
+  bool monthlyChargesLocked() const;
+  // A monthly charge of a stored asset keyed by hand on "Asset Revaluation": the DEPR row
+  // of the period takes the amount and the asset is posted, so that its valuation follows.
+  // The next schedule rebuild works the charge out again.
+  void setCharge(const AssetKey& key, std::string_view period, Money amount);
 
   // ---- Movement and maintenance ------------------------------------------------------
   std::vector<db::Record> movements(const AssetKey& key) const;

@@ -159,7 +159,8 @@ void AssetRegister::checkLimits(const AssetEdit& edit) const {
       {"DEP_FACTOR", "STD_METHOD"}};
   for (const auto& fields : checks) {
     if (std::none_of(fields.begin(), fields.end(), changed)) continue;
-    if (auto refusal = limitRefusal(a, fields.front(), true)) throw BusinessError(*refusal);
+    if (auto refusal = limitRefusal(a, fields.front(), true))
+      throw FieldRefusal(std::string(fields.front()), *refusal);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/date.h"
+#include "core/date_text.h"
 #include "core/period.h"
 
 namespace asset8 {
@@ -24,6 +25,27 @@ TEST(Date, CalendarArithmetic) {
   EXPECT_FALSE(Date::parseIso("2011-2-3"));
   EXPECT_EQ(Date::parseIso("2000-02-29")->day(), 29);
   EXPECT_THROW(Date::fromYmd(2010, 13, 1), std::invalid_argument);
+}
+
+TEST(Date, TextInTheCompanyFormat) {
+  const Date d = Date::fromYmd(2010, 4, 7);
+  EXPECT_EQ(d.toText("DD/mm/yyyy"), "07/04/2010");  // the default, whatever its case
+  EXPECT_EQ(d.toText("MM/DD/YYYY"), "04/07/2010");
+  struct Case {
+    const char* text;
+    const char* format;
+    const char* iso;  // "" when the text is no date
+  };
+  for (const Case& c :
+       {Case{"07/04/2010", "DD/MM/YYYY", "2010-04-07"},
+        Case{"07/04/2010", "MM/DD/YYYY", "2010-07-04"}, Case{"7-4-10", "DD/MM/YYYY", "2010-04-07"},
+        Case{"7.4.99", "DD/MM/YYYY", "1999-04-07"}, Case{"29/02/2011", "DD/MM/YYYY", ""},
+        Case{"13/13/2010", "MM/DD/YYYY", ""}, Case{"07/04", "DD/MM/YYYY", ""},
+        Case{"07/04/201", "DD/MM/YYYY", ""}, Case{"07/04/2010x", "DD/MM/YYYY", ""},
+        Case{"", "DD/MM/YYYY", ""}}) {
+    const auto parsed = parseDateText(c.text, c.format);
+    EXPECT_EQ(parsed ? parsed->toIso() : "", c.iso) << c.text << " " << c.format;
+  }
 }
 
 TEST(Period, Stepping) {

@@ -90,7 +90,18 @@ TEST_P(RegisterTest, TheFirstPeriodQuestion) {
   EXPECT_EQ(charges("FA0001", "2010")[3], "100.00");
 }
 
-TEST_P(RegisterTest, RefusalsLeaveNothingStored) {
+// The register's text and the field it names, of the refusal a save ends in.
+template <typename F>
+std::string faultOf(F&& f) {
+  try {
+    f();
+  } catch (const FieldRefusal& e) {
+    return e.field() + ": " + e.what();
+  }
+  return {};
+}
+
+TEST_P(RegisterTest, RefusalsLeaveNothingStoredAndNameTheFieldAtFault) {
   struct Case {
     std::vector<std::pair<std::string, db::Value>> fields;
     std::string_view message;
@@ -111,24 +122,36 @@ TEST_P(RegisterTest, RefusalsLeaveNothingStored) {
               c.message);
     EXPECT_EQ(rows("ASSET"), 0);
   }
+  AssetEdit slm = reg->startNew();
+  reg->set(slm, "ASSET_NO", "FA0009");
+  reg->set(slm, "STD_METHOD", "SLM");
+  reg->set(slm, "STD_ISPRORATE_FULL", "F");
+  EXPECT_EQ(faultOf([&] { reg->save(slm); }),
+            "STD_ISPRORATE_FULL: " + std::string(texts::kSlmProrateOnly));
   AssetEdit blank = reg->startNew();
-  EXPECT_EQ(refusal([&] { reg->save(blank); }), texts::kAssetNoBlank);
+  EXPECT_EQ(faultOf([&] { reg->save(blank); }), "ASSET_NO: " + std::string(texts::kAssetNoBlank));
 
   // Period 00 is no period either, keyed or already in the row.
   AssetEdit zero = reg->startNew();
   reg->set(zero, "ASSET_NO", "FA0010");
   EXPECT_EQ(refusal([&] { reg->set(zero, "START_DEPR", "201000"); }), texts::kInvalidStartPeriod);
   zero.row.set("START_DEPR", "201000");
-  EXPECT_EQ(refusal([&] { reg->save(zero); }), texts::kInvalidStartPeriod);
+  EXPECT_EQ(faultOf([&] { reg->save(zero); }),
+            "START_DEPR: " + std::string(texts::kInvalidStartPeriod));
   EXPECT_EQ(rows("ASSET"), 0);
 
-  // SLN cannot start after the working period.
+  // SLN cannot start after the working period; a stored asset without a method is sent
+  // back to it.
   addSly("FA0001", "201004");
-  EXPECT_EQ(refusal([&] {
+  EXPECT_EQ(faultOf([&] {
               edit("FA0001", {{"STD_METHOD", "SLN"}, {"START_DEPR", "201101"}});
             }),
-            texts::kSlnAfterWorkingPeriod);
+            "START_DEPR: " + std::string(texts::kSlnAfterWorkingPeriod));
   EXPECT_EQ(asset("FA0001").str("STD_METHOD"), "SLY");
+  AssetEdit noMethod = reg->startEdit(AssetKey::live("FA0001"));
+  noMethod.row.set("STD_METHOD", "");
+  EXPECT_EQ(faultOf([&] { reg->save(noMethod); }),
+            "STD_METHOD: " + std::string(texts::kMethodNotEntered));
 }
 
 TEST_P(RegisterTest, IncompleteNewAssetIsStoredWithoutScheduleStoredOneStaysUnsaved) {

@@ -15,6 +15,7 @@
 #include "gui/register/form_capital_setup.h"
 #include "gui/register/form_cost_allocate.h"
 #include "gui/register/form_import_data.h"
+#include "gui/register/form_update.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
 #include "gui/security/form_audit2.h"
@@ -283,6 +284,16 @@ void TFmFAMain::registerScreens() {
     TFormAudit2 screen(session_, prompter_, this);
     screen.exec();
   };
+  // The asset register: one entry per tab, "Update Asset" with every tab.
+  for (const auto& [item, tab] : std::initializer_list<std::pair<const char*, reg::Tab>>{
+           {"QuickEntry1", reg::Tab::QuickEntry},
+           {"AssetDetails1", reg::Tab::AssetDetails},
+           {"CurrencyConvert1", reg::Tab::CurrencyConvert},
+           {"AssetRevaluation1", reg::Tab::AssetRevaluation},
+           {"CapitalAllowance1", reg::Tab::CapitalAllowance},
+           {"AssetMoement1", reg::Tab::AssetMovement},
+           {"AssetMaintain1", reg::Tab::AssetMaintain}})
+    screens_[item] = [this, tab] { openAssetRegister(session_, prompter_, this, tab); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {

@@ -26,6 +26,7 @@
 #include "gui/register/form_cost_allocate.h"
 #include "gui/register/form_import_data.h"
 #include "gui/register/form_rev_trans.h"
+#include "gui/register/form_update.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
 #include "gui/reports/form_layout_editor.h"
@@ -372,6 +373,16 @@ int main(int argc, char** argv) {
       gui::TFmLayoutEditor editor(session, dialog.request(), prompter);
       editor.resize(1300, 800);
       save(editor, out, "TFmLayoutEditor");
+    }
+    {
+      gui::TFmUpdate update(session, prompter, home);
+      update.prepare(reg::Tab::QuickEntry);
+      update.showAsset(reg::AssetKey::live("V-0001"));
+      save(update, out, "TFmUpdate");
+      update.tabs()->setCurrentIndex(2);
+      save(update, out, "TFmUpdate_CurrencyConvert");
+      update.tabs()->setCurrentIndex(3);
+      save(update, out, "TFmUpdate_AssetRevaluation");
     }
 
     saveAssetDialogs(session, prompter, out);
