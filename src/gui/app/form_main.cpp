@@ -11,6 +11,7 @@
 
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
+#include "gui/maintenance/form8.h"
 #include "gui/periods/form_fin_period.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
@@ -209,6 +210,7 @@ void TFmFAMain::registerScreens() {
                          serviceUserEnabled_, prompter_, this);
     dialog.exec();
   };
+  screens_["TransferProgram1"] = [this] { openTransferRecord(session_, prompter_, this); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {
