@@ -97,6 +97,7 @@ TFormDataMaintenance::TFormDataMaintenance(app::Catalogue& catalogue, std::strin
   progress->addWidget(table_, 1, 1);
   progress->addWidget(new QLabel("Path", this), 2, 0, 1, 2);
   progress->addWidget(path_, 3, 0, 1, 2);
+  progress->setRowStretch(4, 1);
 
   auto* optimize = button(this, "BtnOptimize", "Optimize");
   auto* reuser = button(this, "BtnReuser", "Reuser");
