@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/session.h"
+#include "gui/app/form_company.h"
 #include "gui/maintenance/form8.h"
 #include "gui/maintenance/form_data_maintenance.h"
 #include "gui/maintenance/form_zip2.h"
@@ -57,6 +58,18 @@ class MaintenanceScreensTest : public ::testing::Test {
   testing::ScriptedPrompter prompter;
   app::Catalogue catalogue;
 };
+
+// Diagnostic in the company list opens the maintenance screen for the chosen company.
+TEST_F(MaintenanceScreensTest, DiagnosticOpensMaintenanceForTheChosenCompany) {
+  TFormCompany list(catalogue, prompter);
+  auto* diagnostic = list.findChild<QPushButton*>("BtnDiagnostic");
+  EXPECT_FALSE(diagnostic->isEnabled());
+  std::vector<std::string> opened;
+  list.setDiagnosticHandler([&](const std::string& code) { opened.push_back(code); });
+  ASSERT_TRUE(diagnostic->isEnabled());
+  QTest::mouseClick(diagnostic, Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<std::string>{"ACME"});
+}
 
 TEST_F(MaintenanceScreensTest, OptimizeShowsEveryTableAndTheSuperModeNeedsTheMasterPassword) {
   TFormDataMaintenance screen(catalogue, "ACME", prompter);

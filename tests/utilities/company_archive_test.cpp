@@ -51,6 +51,19 @@ class StepHook final : public Progress {
   std::function<void()> at_;
 };
 
+// Asks to stop at the numbered step.
+class StopAt final : public Progress {
+ public:
+  explicit StopAt(long n) : n_(n) {}
+  void start(long, std::string_view) override {}
+  bool step(std::string_view) override { return ++seen_ < n_; }
+  void finish() override {}
+
+ private:
+  long n_;
+  long seen_ = 0;
+};
+
 class CompanyArchiveTest : public asset8::testing::CompanyFixture {
  protected:
   void SetUp() override {
@@ -193,6 +206,12 @@ TEST_P(CompanyArchiveTest, KilledRestoreLeavesTheCompanyAsItWas) {
     child.kill();
     EXPECT_EQ(snapshot(), changed);
   }
+  // Stopped by the user at the last step before the replacement: the same.
+  StopAt stop(last);
+  EXPECT_EQ(refusal([&] { restoreCompany(catalogue(), "ACME", archive(), kPassword, stop); }),
+            kProcessAborted);
+  EXPECT_EQ(snapshot(), changed);
+
   const Contents before = [&] {
     restore(archive());
     return snapshot();
