@@ -51,7 +51,7 @@ std::string archivePassword(bool newArchive) {
   if (!isatty(STDIN_FILENO))
     throw BusinessError(std::string("The archive password is read from the terminal or from ") +
                         kPasswordVariable + ".");
-  const std::string typed = typeSecret("Archive password");
+  std::string typed = typeSecret("Archive password");
   if (newArchive && typeSecret("The same password again") != typed)
     throw BusinessError("The two passwords differ.");
   return typed;

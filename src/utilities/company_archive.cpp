@@ -513,7 +513,7 @@ Manifest readManifest(const fs::path& archive, const std::string& password) {
 
 Manifest restoreCompany(app::Catalogue& catalogue, const std::string& code, const fs::path& archive,
                         const std::string& password, Progress& progress) {
-  const Manifest m = readManifest(archive, password);
+  Manifest m = readManifest(archive, password);
   if (!text::iequals(m.company, code))
     throw BusinessError("The archive holds company " + m.company + ", not company " + code + ".");
   const db::Schema& schema = db::companySchema();
