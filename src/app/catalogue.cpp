@@ -186,6 +186,14 @@ CompanyConnection Catalogue::openCompany(const std::string& typedCode, bool forO
   return c;
 }
 
+db::OpenCompany Catalogue::openExclusive(const std::string& code) {
+  return companies_->openExclusive(code);
+}
+
+std::unique_ptr<db::CompanyReplacement> Catalogue::stageReplacement(const std::string& code) {
+  return companies_->stageReplacement(code);
+}
+
 void Catalogue::enter(const std::string& code) {
   store_->execute(
       "UPDATE \"MCOMPANY.ADT\" SET \"PAYROLL_ACCESS_NO\" = COALESCE(\"PAYROLL_ACCESS_NO\", 0) + 1 "

@@ -82,6 +82,11 @@ class Catalogue {
   CompanyConnection openCompany(const std::string& code, bool forOpening = true,
                                 bool readOnly = false);
 
+  // The company with nobody else in it for as long as the result lives (backup), and new
+  // tables that take its place only when complete (restore): see db/company_stores.h.
+  db::OpenCompany openExclusive(const std::string& code);
+  std::unique_ptr<db::CompanyReplacement> stageReplacement(const std::string& code);
+
   // The open-login bookkeeping of a user entering and leaving a company, as atomic
   // updates so that workstations leaving together do not lose a count.
   void enter(const std::string& code);

@@ -219,6 +219,8 @@ class Session {
   void enter(Catalogue& catalogue);
   void leave();
   bool entered() const { return catalogue_ != nullptr; }
+  // The catalogue the user entered the company from; nullptr before enter().
+  Catalogue* catalogue() const { return catalogue_; }
 
   // An ordinary user is logged in for as long as the session holds the lock of the
   // user's PASS row. The lock dies with the process, so a LOCK of "T" whose row is free

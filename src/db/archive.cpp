@@ -41,6 +41,11 @@ bool safeEntryName(const std::string& name) {
     if (part == "..") return false;
   return true;
 }
+// Why an entry could not be opened: a wrong password has an error of its own.
+[[noreturn]] void failOpening(zip_t* z, const std::string& name) {
+  if (zip_error_code_zip(zip_get_error(z)) == ZIP_ER_WRONGPASSWD) throw WrongPassword();
+  throw StoreError(std::string("Cannot read ") + name + ": " + zip_strerror(z));
+}
 }  // namespace
 
 void pack(const std::filesystem::path& zipFile, const std::vector<Entry>& entries,
@@ -80,7 +85,7 @@ void unpack(const std::filesystem::path& zipFile, const std::filesystem::path& f
       if (!safeEntryName(name)) throw StoreError("Archive entry " + name + " is not allowed");
       if (name.back() == '/') continue;
       ZipFilePtr f(zip_fopen_index(z.get(), idx, 0));
-      if (!f) throw StoreError(std::string("Cannot read ") + name + ": " + zip_strerror(z.get()));
+      if (!f) failOpening(z.get(), name);
       const auto target = folder / name;
       files::createPrivateFolders(target.parent_path());
       std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -101,6 +106,27 @@ void unpack(const std::filesystem::path& zipFile, const std::filesystem::path& f
     for (const auto& p : written) std::filesystem::remove(p, ec);
     throw;
   }
+}
+
+std::string readEntry(const std::filesystem::path& zipFile, const std::string& name,
+                      const std::string& password, std::size_t maxSize) {
+  ZipPtr z = openZip(zipFile, ZIP_RDONLY);
+  if (zip_set_default_password(z.get(), password.c_str()) != 0)
+    throw StoreError(zip_strerror(z.get()));
+  const zip_int64_t idx = zip_name_locate(z.get(), name.c_str(), 0);
+  if (idx < 0) throw StoreError("The archive holds no " + name);
+  ZipFilePtr f(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(idx), 0));
+  if (!f) failOpening(z.get(), name);
+  std::string out;
+  char buf[65536];
+  zip_int64_t got;
+  while ((got = zip_fread(f.get(), buf, sizeof buf)) > 0) {
+    out.append(buf, static_cast<size_t>(got));
+    if (out.size() > maxSize) throw StoreError("Entry " + name + " is too large");
+  }
+  if (got < 0)
+    throw StoreError(std::string("Cannot read ") + name + ": " + zip_file_strerror(f.get()));
+  return out;
 }
 
 std::vector<std::string> entryNames(const std::filesystem::path& zipFile) {

@@ -101,6 +101,47 @@ class StagedFolder final : public StagedCompany {
   bool published_ = false;
 };
 
+// A replacement database made in a folder beside the company folders, on the same file
+// system, so that it takes the place of the company's database by one rename.
+class ReplacementFolder final : public CompanyReplacement {
+ public:
+  ReplacementFolder(std::unique_ptr<TableLock> inUse, fs::path staging, fs::path database)
+      : inUse_(std::move(inUse)), staging_(std::move(staging)), database_(std::move(database)) {
+    fs::remove_all(staging_);
+    files::createPrivateFolders(staging_);
+    auto created = SqliteStore::open(staging_ / database_.filename(), companySchema(),
+                                     SqliteStore::Mode::Create);
+    created->createSchemaTables();
+    store_ = std::move(created);
+  }
+  ~ReplacementFolder() override {
+    store_.reset();
+    std::error_code ec;
+    fs::remove_all(staging_, ec);
+  }
+
+  Store& store() override { return *store_; }
+
+  void replace() override {
+    // Closing the last connection copies the log into the file and removes it, so the one
+    // file holds everything.
+    store_.reset();
+    // A log left beside the old database by a workstation that died belongs to the old
+    // file: it is taken in before the file goes, never read against the new one.
+    const fs::path wal = database_.string() + "-wal";
+    if (fs::exists(wal)) SqliteStore::open(database_, companySchema()).reset();
+    std::error_code ec;
+    fs::remove(database_.string() + "-shm", ec);
+    fs::rename(staging_ / database_.filename(), database_);
+  }
+
+ private:
+  std::unique_ptr<TableLock> inUse_;
+  fs::path staging_;
+  fs::path database_;
+  std::unique_ptr<Store> store_;
+};
+
 class CompanyFolders final : public CompanyStores {
  public:
   CompanyFolders(fs::path catalogueFolder, fs::path madeIn, fs::path openedFrom,
@@ -153,6 +194,23 @@ class CompanyFolders final : public CompanyStores {
     c.inUse = lockFolder(folder, true);
     c.store = SqliteStore::open(companyDatabase(folder, code, dictionaryMode_), companySchema());
     return c;
+  }
+
+  OpenCompany openExclusive(const std::string& code) override {
+    if (!exists(code))
+      throw StoreError("Company folder " + (madeIn_ / code).string() + " not found");
+    return openToDrop(code);
+  }
+
+  std::unique_ptr<CompanyReplacement> stageReplacement(const std::string& code) override {
+    if (!exists(code))
+      throw StoreError("Company folder " + (madeIn_ / code).string() + " not found");
+    const fs::path folder = madeIn_ / code;
+    auto inUse = lockFolder(folder, true);
+    // One name per company: under the exclusive mark, what is there was left by a
+    // replacement that died half way.
+    return std::make_unique<ReplacementFolder>(std::move(inUse), madeIn_ / (".replacing-" + code),
+                                               companyDatabase(folder, code, dictionaryMode_));
   }
 
   bool drop(const std::string& code, OpenCompany company,

@@ -139,6 +139,58 @@ class StagedSchema final : public StagedCompany {
   bool published_ = false;
 };
 
+// A replacement built in a schema of its own and renamed into place in one transaction of
+// the server, which either renames both schemas or neither.
+class ReplacementSchema final : public CompanyReplacement {
+ public:
+  ReplacementSchema(std::string info, std::string schema, std::unique_ptr<TableLock> inUse)
+      : info_(std::move(info)),
+        schema_(std::move(schema)),
+        staging_(std::string(kReplacingPrefix) + schema_),
+        old_(std::string(kReplacedPrefix) + schema_),
+        inUse_(std::move(inUse)) {
+    // Under the exclusive mark: anything of these names was left by a replacement that
+    // died half way.
+    PgStore::dropSchema(info_, staging_);
+    PgStore::dropSchema(info_, old_);
+    store_ = PgStore::open(info_, staging_, companySchema(), PgStore::Mode::Create);
+    store_->createSchemaTables();
+  }
+  ~ReplacementSchema() override {
+    store_.reset();
+    try {
+      if (!replaced_) PgStore::dropSchema(info_, staging_);
+      PgStore::dropSchema(info_, old_);
+    } catch (...) {
+      // The server is gone; what is left is removed by the next replacement.
+    }
+  }
+
+  Store& store() override { return *store_; }
+
+  void replace() override {
+    {
+      Transaction tx(*store_);
+      store_->execute("ALTER SCHEMA " + quoteIdent(schema_) + " RENAME TO " + quoteIdent(old_));
+      store_->execute("ALTER SCHEMA " + quoteIdent(staging_) + " RENAME TO " + quoteIdent(schema_));
+      tx.commit();
+    }
+    replaced_ = true;
+    store_.reset();
+  }
+
+ private:
+  static constexpr std::string_view kReplacingPrefix = "replacing-";
+  static constexpr std::string_view kReplacedPrefix = "replaced-";
+  std::string info_;
+  std::string schema_;
+  std::string staging_;
+  std::string old_;
+  std::unique_ptr<TableLock> inUse_;
+  std::unique_ptr<PgStore> store_;
+  bool replaced_ = false;
+};
+
 class CompanySchemas final : public CompanyStores {
  public:
   CompanySchemas(std::string info, fs::path scratch)
@@ -218,6 +270,24 @@ class CompanySchemas final : public CompanyStores {
     c.inUse = lockCompany(info_, schema, true);
     c.store = PgStore::open(info_, schema, companySchema());
     return c;
+  }
+
+  OpenCompany openExclusive(const std::string& code) override {
+    const std::string schema = PgStore::schemaNameFor(code);
+    OpenCompany c;
+    c.inUse = lockCompany(info_, schema, true);
+    if (!PgStore::schemaExists(info_, schema))
+      throw StoreError("Company " + code + " not found on the server");
+    c.store = PgStore::open(info_, schema, companySchema());
+    return c;
+  }
+
+  std::unique_ptr<CompanyReplacement> stageReplacement(const std::string& code) override {
+    const std::string schema = PgStore::schemaNameFor(code);
+    auto inUse = lockCompany(info_, schema, true);
+    if (!PgStore::schemaExists(info_, schema))
+      throw StoreError("Company " + code + " not found on the server");
+    return std::make_unique<ReplacementSchema>(info_, schema, std::move(inUse));
   }
 
   bool drop(const std::string& code, OpenCompany company,

@@ -31,6 +31,18 @@ class StagedCompany {
                        const std::function<void()>& unlist) = 0;
 };
 
+// New tables for a company, built where nobody sees them while the company stays as it
+// is, under the company's exclusive in-use mark. They take the company's place only
+// through replace(), in one step that either happens whole or not at all; otherwise they
+// go with this object, and so with a process that dies, leaving the company untouched.
+class CompanyReplacement {
+ public:
+  virtual ~CompanyReplacement() = default;
+  // Every table of the schema, empty.
+  virtual Store& store() = 0;
+  virtual void replace() = 0;
+};
+
 // Where the catalogue and the companies of an installation live and how a company is
 // made, found, opened and removed: SQLite files in company folders, or schemas of a
 // PostgreSQL database. Every operation behaves alike in both.
@@ -53,6 +65,13 @@ class CompanyStores {
   // Opens a company to delete it, its in-use mark held exclusively. Throws StoreError
   // "The company is in use by another user." while anybody works in it.
   virtual OpenCompany openToDrop(const std::string& code) = 0;
+  // Opens a company with its in-use mark held exclusively, so that nobody enters it while
+  // the object lives. Throws StoreError "The company is in use by another user." while
+  // anybody works in it.
+  virtual OpenCompany openExclusive(const std::string& code) = 0;
+  // Starts new tables for an existing company (see CompanyReplacement). Throws as
+  // openExclusive() does.
+  virtual std::unique_ptr<CompanyReplacement> stageReplacement(const std::string& code) = 0;
   // Removes a company opened by openToDrop(), with its mark. What cannot be removed is
   // told through `failure` and the rest goes on. Returns whether the company is gone.
   virtual bool drop(const std::string& code, OpenCompany company,

@@ -995,6 +995,30 @@ std::vector<std::string> PgStore::tags(std::string_view table) {
   return out;
 }
 
+void PgStore::rebuildTags(std::string_view table) {
+  Store::rebuildTags(table);
+  impl_->flush();
+  impl_->exec("REINDEX TABLE " + quoteIdent(schemaName_) + "." +
+              quoteIdent(this->table(table)->name));
+  impl_->forgetStatements();
+}
+
+// The server keeps its indexes whole through its own log; what it can be left with is an
+// index whose building was cut short, which it marks as not valid.
+std::string PgStore::checkIntegrity() {
+  impl_->flush();
+  auto r = impl_->run(
+      "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT i.indisvalid "
+      "ORDER BY c.relname",
+      {Value(schemaName_)}, false);
+  std::string out;
+  for (int i = 0; i < PQntuples(r.get()); ++i)
+    out += std::string(out.empty() ? "" : "\n") + "index " + PQgetvalue(r.get(), i, 0) +
+           " is not valid";
+  return out.empty() ? "ok" : out;
+}
+
 std::unique_ptr<TableLock> PgStore::lockExclusive(std::string_view table) {
   const std::string name = this->table(table)->name;
   impl_->flush();

@@ -80,6 +80,8 @@ class PgStore final : public Store {
   void dropTag(std::string_view table, std::string_view tag) override;
   std::vector<std::string> tags(std::string_view table) override;
   std::vector<std::string> columns(std::string_view table) override;
+  void rebuildTags(std::string_view table) override;
+  std::string checkIntegrity() override;
 
   // A session-level advisory lock of the server: it belongs to this connection, so a
   // workstation that dies loses it with its connection.

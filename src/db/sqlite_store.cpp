@@ -549,6 +549,23 @@ std::vector<std::string> SqliteStore::tags(std::string_view table) {
   return out;
 }
 
+void SqliteStore::rebuildTags(std::string_view table) {
+  Store::rebuildTags(table);
+  impl_->cache.clear();
+  impl_->writeSql.clear();
+  impl_->exec("REINDEX " + quoteIdent(this->table(table)->name));
+}
+
+std::string SqliteStore::checkIntegrity() {
+  std::string out;
+  Impl::Use use(*impl_, "PRAGMA integrity_check");
+  while (sqlite3_step(use.get()) == SQLITE_ROW) {
+    if (!out.empty()) out += "\n";
+    out += column(use.get(), 0).toString();
+  }
+  return out;
+}
+
 std::unique_ptr<TableLock> SqliteStore::lockExclusive(std::string_view table) {
   const std::string name = this->table(table)->name;
   const std::string lockFile = file_.string() + "." + name + ".lock";

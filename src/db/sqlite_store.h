@@ -40,6 +40,8 @@ class SqliteStore final : public Store {
   void dropTag(std::string_view table, std::string_view tag) override;
   std::vector<std::string> tags(std::string_view table) override;
   std::vector<std::string> columns(std::string_view table) override;
+  void rebuildTags(std::string_view table) override;
+  std::string checkIntegrity() override;
 
   std::unique_ptr<TableLock> lockExclusive(std::string_view table) override;
   // A byte of the table's row lock file (at the row identity), locked by the open file

@@ -1,5 +1,7 @@
 #include "db/store.h"
 
+#include <algorithm>
+
 #include "core/error.h"
 
 namespace asset8::db {
@@ -75,6 +77,16 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   store_->commit();
   done_ = true;
+}
+
+void Store::rebuildTags(std::string_view name) {
+  const auto def = table(name);
+  const auto present = tags(name);
+  for (const auto& tag : def->tags) {
+    const bool has = std::any_of(present.begin(), present.end(),
+                                 [&](const std::string& t) { return NoCaseEqual{}(t, tag.name); });
+    if (!has) createTag(name, tag);
+  }
 }
 
 }  // namespace asset8::db

@@ -133,6 +133,11 @@ class Store {
   virtual std::vector<std::string> tags(std::string_view table) = 0;
   // Field names present on a table, in order.
   virtual std::vector<std::string> columns(std::string_view table) = 0;
+  // Gives the table the tags of the schema it lacks, then has the engine build every
+  // index of the table afresh from its rows (a damaged index comes back whole).
+  virtual void rebuildTags(std::string_view table);
+  // The engine's own check of the whole database: "ok", or what it found wrong.
+  virtual std::string checkIntegrity() { return "ok"; }
 
   // Exclusive use of a table as a cross-workstation lock. Throws StoreError when
   // somebody else holds it.

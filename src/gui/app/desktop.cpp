@@ -9,6 +9,7 @@
 #include "gui/app/form_company.h"
 #include "gui/app/form_main.h"
 #include "gui/common/message_prompter.h"
+#include "gui/maintenance/form_data_maintenance.h"
 #include "gui/periods/form7.h"
 #include "gui/security/form_login2.h"
 #include "security/passwords.h"
@@ -70,6 +71,10 @@ void connectCatalogue(TFormCompany& form, app::Catalogue& catalogue, Prompter& p
   form.setMasterPasswordDialog([&catalogue, &prompter](db::Store& store) {
     return security::askMasterPassword(store, prompter,
                                        catalogue.installation().serviceUserEnabled());
+  });
+  form.setDiagnosticHandler([&form, &catalogue, &prompter](const std::string& code) {
+    TFormDataMaintenance screen(catalogue, code, prompter, &form);
+    screen.exec();
   });
   form.setOpenHandler([&form, &catalogue, &prompter](app::CompanyConnection& connection) {
     runCompany(connection, catalogue, prompter, &form);

@@ -63,7 +63,7 @@ TFormCompany::TFormCompany(app::Catalogue& catalogue, Prompter& prompter, QWidge
 
   serverLabel_->setObjectName("LabelServer");
   totalLabel_->setObjectName("LabelTotal");
-  diagnostic_->setEnabled(false);  // the data maintenance screen is not part of this build
+  diagnostic_->setEnabled(false);  // until a data maintenance screen is given
   diagnostic_->setToolTip("Data maintenance");
 
   auto* buttons = new QVBoxLayout;
@@ -90,6 +90,7 @@ TFormCompany::TFormCompany(app::Catalogue& catalogue, Prompter& prompter, QWidge
   connect(new_, &QPushButton::clicked, this, &TFormCompany::BtnNewClick);
   connect(save_, &QPushButton::clicked, this, &TFormCompany::BtnSaveClick);
   connect(delete_, &QPushButton::clicked, this, &TFormCompany::BtnDeleteClick);
+  connect(diagnostic_, &QPushButton::clicked, this, &TFormCompany::BtnDiagnosticClick);
   connect(ok_, &QPushButton::clicked, this, &TFormCompany::BtnOkClick);
   connect(exit_, &QPushButton::clicked, this, &TFormCompany::BtnExitClick);
   refresh();
@@ -131,11 +132,29 @@ void TFormCompany::refresh() {
   updateButtons();
 }
 
+void TFormCompany::setDiagnosticHandler(DiagnosticHandler h) {
+  diagnosticHandler_ = std::move(h);
+  updateButtons();
+}
+
+void TFormCompany::BtnDiagnosticClick() {
+  const std::string code = selectedCode();
+  if (!diagnosticHandler_ || code.empty() || state_ != State::Browsing) return;
+  try {
+    diagnosticHandler_(code);
+  } catch (const std::exception& e) {
+    prompter_.message(e.what(), MessageKind::Error);
+  }
+  refresh();
+  selectCode(code);
+}
+
 void TFormCompany::updateButtons() {
   const bool inserting = state_ == State::Inserting;
   new_->setEnabled(!inserting);
   delete_->setEnabled(!inserting && !catalogue_.installation().onNetworkShare());
   save_->setEnabled(inserting);
+  diagnostic_->setEnabled(!inserting && diagnosticHandler_ && grid_->rowCount() > 0);
   ok_->setEnabled(grid_->rowCount() > 0);
 }
 

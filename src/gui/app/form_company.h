@@ -25,11 +25,15 @@ class TFormCompany final : public QWidget {
   // Asks for the first financial year of a new company; nullopt abandons the creation.
   using PeriodSetupDialog = std::function<std::optional<app::FinancialYearChoice>()>;
 
+  // The data maintenance screen for the chosen company, shown modally.
+  using DiagnosticHandler = std::function<void(const std::string& code)>;
+
   TFormCompany(app::Catalogue& catalogue, Prompter& prompter, QWidget* parent = nullptr);
 
   void setOpenHandler(OpenHandler h) { openHandler_ = std::move(h); }
   void setMasterPasswordDialog(MasterPasswordDialog d) { masterPassword_ = std::move(d); }
   void setPeriodSetupDialog(PeriodSetupDialog d) { periodSetup_ = std::move(d); }
+  void setDiagnosticHandler(DiagnosticHandler h);
 
   enum class State { Browsing, Inserting };
   State state() const { return state_; }
@@ -40,6 +44,7 @@ class TFormCompany final : public QWidget {
   void BtnNewClick();
   void BtnSaveClick();
   void BtnDeleteClick();
+  void BtnDiagnosticClick();
   void BtnOkClick();
   void BtnExitClick();
   void refresh();
@@ -61,6 +66,7 @@ class TFormCompany final : public QWidget {
   OpenHandler openHandler_;
   MasterPasswordDialog masterPassword_;
   PeriodSetupDialog periodSetup_;
+  DiagnosticHandler diagnosticHandler_;
 
   QTableWidget* grid_;
   QLabel* serverLabel_;

@@ -11,6 +11,7 @@
 
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
+#include "gui/maintenance/form8.h"
 #include "gui/periods/form_fin_period.h"
 #include "gui/register/form_capital_setup.h"
 #include "gui/register/form_cost_allocate.h"
@@ -294,6 +295,7 @@ void TFmFAMain::registerScreens() {
            {"AssetMoement1", reg::Tab::AssetMovement},
            {"AssetMaintain1", reg::Tab::AssetMaintain}})
     screens_[item] = [this, tab] { openAssetRegister(session_, prompter_, this, tab); };
+  screens_["TransferProgram1"] = [this] { openTransferRecord(session_, prompter_, this); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {

@@ -17,6 +17,9 @@
 #include "gui/app/form_main.h"
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
+#include "gui/maintenance/form8.h"
+#include "gui/maintenance/form_data_maintenance.h"
+#include "gui/maintenance/form_zip2.h"
 #include "gui/periods/form7.h"
 #include "gui/periods/form_fin_period.h"
 #include "gui/register/form25.h"
@@ -424,6 +427,19 @@ int main(int argc, char** argv) {
     progress.start(120, "Calculating for ASSET NO : A0001");
     for (int i = 0; i < 45; ++i) progress.step();
     save(progress, out, "TFormMsg");
+
+    {
+      gui::TFormDataMaintenance maintenance(catalogue, "HQ", prompter);
+      save(maintenance, out, "TFormDataMaintenance");
+      gui::TFormZip2 backup(catalogue, "HQ", gui::TFormZip2::Mode::Backup, prompter);
+      save(backup, out, "TFormZip2_Backup");
+      gui::TFormZip2 restore(catalogue, "HQ", gui::TFormZip2::Mode::Restore, prompter);
+      save(restore, out, "TFormZip2_Restore");
+      gui::TForm8 transfer(session, catalogue, prompter);
+      auto* destination = transfer.findChild<QComboBox*>("ComboDestination");
+      destination->setCurrentIndex(destination->findData("HQ"));
+      save(transfer, out, "TForm8");
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     fs::remove_all(home);
