@@ -156,7 +156,8 @@ TEST_F(RegisterScreenTest, ANewAssetIsSavedAndShownWithItsScheduleAndFigures) {
   // A dialog on the asset is offered once the control centre gives it.
   EXPECT_FALSE(screen->button("BtnCapAllowance")->isEnabled());
   std::string opened;
-  screen->setAssetDialog(TFmUpdate::kCapitalAllowance, [&](const std::string& no) { opened = no; });
+  screen->setAssetDialog(TFmUpdate::kCapitalAllowance,
+                         [&](const reg::AssetKey& key) { opened = key.assetNo; });
   click(*screen, "BtnCapAllowance");
   EXPECT_EQ(opened, "FA0001");
 }
@@ -276,6 +277,24 @@ TEST_F(RegisterScreenTest, ASecondWorkstationCannotEditTheAssetBeingEdited) {
   click(*first, "BtnCancel");
   click(*theirs, "BtnEdit");
   EXPECT_TRUE(theirs->editing());
+}
+
+// A dialog on the asset writes it under the record's lock: opened during an edit, the
+// edit is saved first and taken up again afterwards.
+TEST_F(RegisterScreenTest, ADialogOpenedDuringAnEditFindsTheRecordFree) {
+  auto screen = open(*session, prompter);
+  enterAsset(*screen);
+  bool locked = false;
+  screen->setAssetDialog(TFmUpdate::kCostAllocate, [&](const reg::AssetKey& key) {
+    reg::AssetEdit theirs = reg().startEdit(key);
+    locked = theirs.lock != nullptr;
+  });
+  click(*screen, "BtnEdit");
+  type(*screen, "ASSET_NAME", "Forklift truck");
+  click(*screen, "BtnCostCentre");
+  EXPECT_TRUE(locked) << prompter.last();
+  EXPECT_EQ(reg().getByNumber("FA0001").str("ASSET_NAME"), "Forklift truck");
+  EXPECT_TRUE(screen->editing());
 }
 
 TEST_F(RegisterScreenTest, RightsAndViewOnlyShapeTheScreen) {

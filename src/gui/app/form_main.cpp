@@ -13,9 +13,13 @@
 #include "gui/common/message_prompter.h"
 #include "gui/maintenance/form8.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/register/form25.h"
+#include "gui/register/form_acc_adjustment.h"
+#include "gui/register/form_cap_allowance.h"
 #include "gui/register/form_capital_setup.h"
 #include "gui/register/form_cost_allocate.h"
 #include "gui/register/form_import_data.h"
+#include "gui/register/form_rev_trans.h"
 #include "gui/register/form_update.h"
 #include "gui/reports/form_depr_fa.h"
 #include "gui/reports/form_enter_category.h"
@@ -294,8 +298,36 @@ void TFmFAMain::registerScreens() {
            {"CapitalAllowance1", reg::Tab::CapitalAllowance},
            {"AssetMoement1", reg::Tab::AssetMovement},
            {"AssetMaintain1", reg::Tab::AssetMaintain}})
-    screens_[item] = [this, tab] { openAssetRegister(session_, prompter_, this, tab); };
+    screens_[item] = [this, tab] {
+      openAssetRegister(session_, prompter_, this, tab, assetDialogs());
+    };
   screens_["TransferProgram1"] = [this] { openTransferRecord(session_, prompter_, this); };
+}
+
+// The dialogs the register opens on its asset, and the setup screens it reaches.
+std::map<std::string, TFmUpdate::AssetDialog> TFmFAMain::assetDialogs() {
+  return {
+      {TFmUpdate::kAdjustment,
+       [this](const reg::AssetKey& key) {
+         TFmAccAdjustment(session_, key, prompter_, this).exec();
+       }},
+      {TFmUpdate::kDepreciationAdjustment,
+       [this](const reg::AssetKey& key) { TForm25(session_, key, prompter_, this).exec(); }},
+      {TFmUpdate::kRevaluationTransactions,
+       [this](const reg::AssetKey& key) { TFmRevTrans(session_, key, prompter_, this).exec(); }},
+      {TFmUpdate::kCapitalAllowance,
+       [this](const reg::AssetKey& key) {
+         TFmCapAllowance(session_, key, prompter_, this).exec();
+       }},
+      {TFmUpdate::kCostAllocate,
+       [this](const reg::AssetKey& key) {
+         TFormCostAllocate(session_, key, prompter_, this).exec();
+       }},
+      {TFmUpdate::kGroupCodes,
+       [this](const reg::AssetKey&) { TFmGroupCode(session_, prompter_, this).exec(); }},
+      {TFmUpdate::kCategoryDefaults,
+       [this](const reg::AssetKey&) { TFmCategorySetup(session_, prompter_, this).exec(); }},
+  };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {

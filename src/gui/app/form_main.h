@@ -8,6 +8,7 @@
 
 #include "app/session.h"
 #include "core/prompter.h"
+#include "gui/register/form_update.h"
 
 class QAction;
 class QLabel;
@@ -55,6 +56,7 @@ class TFmFAMain final : public QDialog {
   void registerScreens();
   // After a run: the selection recounted, and the assets the run could not do told.
   void reportRun(const runs::RecalculationResult& result);
+  std::map<std::string, TFmUpdate::AssetDialog> assetDialogs();
 
   app::Session& session_;
   TFormLogin2& login_;

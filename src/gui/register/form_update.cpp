@@ -1475,10 +1475,22 @@ void TFmUpdate::BtnShortcutClick() {
 void TFmUpdate::openDialog(const std::string& name) {
   auto it = dialogs_.find(name);
   if (it == dialogs_.end() || !it->second) return;
-  const std::string assetNo = shown_ ? text::trim(shown_->str("ASSET_NO")) : std::string();
-  attempt([&] { it->second(assetNo); });
+  // A dialog on the asset writes it under the record's own edit lock, which this screen
+  // holds while it edits: the edit is saved first (a refusal keeps it here, on the field
+  // at fault) and taken up again when the dialog closes. The setup screens leave the
+  // asset alone and open over the edit.
+  const bool onTheAsset = name != kGroupCodes && name != kCategoryDefaults;
+  bool resumeEdit = false;
+  if (edit_ && onTheAsset) {
+    BtnSaveClick();
+    if (edit_) return;
+    resumeEdit = true;
+  }
+  const reg::AssetKey key = shown_ ? reg::AssetKey::of(*shown_) : reg::AssetKey::live("");
+  attempt([&] { it->second(key); });
   // The dialog may have changed the asset and its rows.
   if (shown_ && !edit_) showAsset(reg::AssetKey::of(*shown_));
+  if (resumeEdit) BtnEditClick();
 }
 
 void TFmUpdate::BtnInsertPhotoClick() {

@@ -34,8 +34,8 @@ class AssetPickModel;
 class TFmUpdate final : public QDialog {
   Q_OBJECT
  public:
-  // A dialog that works on the shown asset, opened with its number.
-  using AssetDialog = std::function<void(const std::string& assetNo)>;
+  // A dialog that works on the shown asset, opened with its key.
+  using AssetDialog = std::function<void(const reg::AssetKey& key)>;
 
   // The dialogs the screen opens on an asset, by component name.
   static constexpr const char* kAdjustment = "TFmAccAdjustment";     // "Acc Depr"
