@@ -15,6 +15,7 @@
 
 #include "core/text.h"
 #include "gui/common/message_prompter.h"
+#include "gui/register/asset_navigator.h"
 #include "gui/register/cells.h"
 
 namespace asset8::gui {
@@ -33,8 +34,7 @@ TFmCapAllowance::TFmCapAllowance(app::Session& session, const reg::AssetKey& key
       register_(session, prompter),
       screen_(register_),
       list_(new QTableWidget(0, 6, this)),
-      byNumber_(new QComboBox(this)),
-      byName_(new QComboBox(this)),
+      navigator_(new AssetNavigator("Description", this)),
       factorLabel_(new QLabel("Year", this)),
       scroll_(new QCheckBox("Recalculate Amount during scroll ?", this)),
       edit_button_(new QPushButton("&Edit", this)),
@@ -51,8 +51,6 @@ TFmCapAllowance::TFmCapAllowance(app::Session& session, const reg::AssetKey& key
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->horizontalHeader()->setStretchLastSection(true);
-  byNumber_->setObjectName("LookupAssetNo");
-  byName_->setObjectName("LookupAssetName");
   scroll_->setObjectName("CbRecalculateScroll");
   scroll_->setToolTip(
       "If checked , it will do AUTO-RECALCULATE of capital allowance ,\r\nfor those Active and "
@@ -114,19 +112,6 @@ TFmCapAllowance::TFmCapAllowance(app::Session& session, const reg::AssetKey& key
   shown_["AnnualAllowance"] = annual;
   shown_["InitialAllowance"] = initialAmount;
 
-  auto* lookups = new QHBoxLayout;
-  lookups->addWidget(new QLabel("Asset No", this));
-  lookups->addWidget(byNumber_, 1);
-  lookups->addWidget(new QLabel("Description", this));
-  lookups->addWidget(byName_, 2);
-  for (const char* caption : {"|<", "<", ">", ">|"}) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString("Nav") + QString::number(navigator_.size()));
-    b->setMaximumWidth(36);
-    navigator_.push_back(b);
-    lookups->addWidget(b);
-  }
-
   edit_button_->setObjectName("BtnEdit");
   save_->setObjectName("BtnSave");
   cancel_->setObjectName("BtnCancel");
@@ -141,7 +126,7 @@ TFmCapAllowance::TFmCapAllowance(app::Session& session, const reg::AssetKey& key
   boxes->addWidget(settings, 3);
   boxes->addWidget(year, 2);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(lookups);
+  layout->addWidget(navigator_);
   layout->addWidget(list_, 1);
   layout->addLayout(boxes);
   layout->addLayout(buttons);
@@ -153,16 +138,7 @@ TFmCapAllowance::TFmCapAllowance(app::Session& session, const reg::AssetKey& key
   connect(close, &QPushButton::clicked, this, &TFmCapAllowance::reject);
   connect(list_, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int, int) { moveTo(row); });
-  connect(byNumber_, &QComboBox::activated, this, [this](int i) { moveTo(i); });
-  connect(byName_, &QComboBox::activated, this,
-          [this](int i) { moveTo(byName_->itemData(i).toInt()); });
-  connect(navigator_[0], &QPushButton::clicked, this, [this] { moveTo(0); });
-  connect(navigator_[1], &QPushButton::clicked, this,
-          [this] { moveTo(std::max(0, current_ - 1)); });
-  connect(navigator_[2], &QPushButton::clicked, this,
-          [this] { moveTo(std::min(static_cast<int>(keys_.size()) - 1, current_ + 1)); });
-  connect(navigator_[3], &QPushButton::clicked, this,
-          [this] { moveTo(static_cast<int>(keys_.size()) - 1); });
+  connect(navigator_, &AssetNavigator::chosen, this, &TFmCapAllowance::moveTo);
   connect(scroll_, &QCheckBox::toggled, this,
           [this](bool on) { screen_.recalculateOnScroll = on; });
   connect(lifeRate, &QComboBox::activated, this, [this, lifeRate] {
@@ -236,8 +212,7 @@ void TFmCapAllowance::loadList() {
   const QSignalBlocker block(list_);
   list_->setRowCount(static_cast<int>(rows.size()));
   keys_.clear();
-  byNumber_->clear();
-  byName_->clear();
+  std::vector<std::pair<QString, QString>> texts;
   for (int i = 0; i < list_->rowCount(); ++i) {
     const db::Record& a = rows[static_cast<size_t>(i)];
     keys_.push_back(reg::AssetKey::of(a));
@@ -250,10 +225,9 @@ void TFmCapAllowance::loadList() {
     list_->setItem(i, 3, quantity);
     list_->setItem(i, 4, cells::amount(a.money("PURCHASE_COST")));
     list_->setItem(i, 5, cells::amount(a.money("INSTALL_COST")));
-    byNumber_->addItem(qs(a.str("ASSET_NO")));
-    byName_->addItem(qs(a.str("ASSET_NAME")), i);
+    texts.emplace_back(qs(a.str("ASSET_NO")), qs(a.str("ASSET_NAME")));
   }
-  byName_->model()->sort(0);
+  navigator_->setAssets(texts);
   list_->resizeColumnsToContents();
 }
 
@@ -305,10 +279,7 @@ void TFmCapAllowance::display() {
     if (auto* form = qobject_cast<QFormLayout*>(w->parentWidget()->layout()))
       if (QWidget* label = form->labelForField(w)) label->setVisible(w->isVisibleTo(this));
   editor("CA_INITIAL_PERCENT")->setEnabled(edit_ && text::trim(a.str("CA_METHOD")) != "F");
-  const QSignalBlocker nb(byNumber_);
-  byNumber_->setCurrentIndex(current_);
-  const QSignalBlocker mb(byName_);
-  byName_->setCurrentIndex(byName_->findData(current_));
+  navigator_->showRow(current_);
 }
 
 void TFmCapAllowance::setEditing(bool editing) {
@@ -316,9 +287,7 @@ void TFmCapAllowance::setEditing(bool editing) {
   save_->setEnabled(editing);
   cancel_->setEnabled(editing);
   list_->setEnabled(!editing);
-  byNumber_->setEnabled(!editing);
-  byName_->setEnabled(!editing);
-  for (QPushButton* b : navigator_) b->setEnabled(!editing);
+  navigator_->setEnabled(!editing);
   for (const char* f : kAssetFields) {
     QWidget* w = editor(f);
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(!editing);

@@ -22,6 +22,8 @@ class QWidget;
 
 namespace asset8::gui {
 
+class AssetNavigator;
+
 // TFmCapAllowance "Capital Allowance": the allowance settings of the assets, one at a
 // time, with the accumulated allowance brought into the working year and the year's
 // initial and annual allowance.
@@ -74,14 +76,12 @@ class TFmCapAllowance final : public QDialog {
   std::optional<reg::AssetEdit> edit_;
   std::map<std::string, QWidget*> editors_;
   QTableWidget* list_;
-  QComboBox* byNumber_;
-  QComboBox* byName_;
+  AssetNavigator* navigator_;
   QLabel* factorLabel_;
   QCheckBox* scroll_;
   QPushButton* edit_button_;
   QPushButton* save_;
   QPushButton* cancel_;
-  std::vector<QPushButton*> navigator_;
   std::map<std::string, QWidget*> shown_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "core/text.h"
 #include "gui/common/message_prompter.h"
+#include "gui/register/asset_navigator.h"
 #include "gui/register/cells.h"
 #include "setup/common.h"
 
@@ -28,8 +29,7 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
       session_(session),
       prompter_(prompter),
       allocation_(std::make_unique<transactions::CostAllocation>(session, prompter)),
-      byNumber_(new QComboBox(this)),
-      byName_(new QComboBox(this)),
+      navigator_(new AssetNavigator("Asset Name", this)),
       period_(new QLineEdit(this)),
       grid_(new QTableWidget(0, 3, this)),
       save_(new QPushButton("&Save", this)),
@@ -37,8 +37,6 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
       preview_(new QPushButton("Preview", this)) {
   setObjectName("TFormCostAllocate");
   setWindowTitle(qs(transactions::kCostAllocationCaption));
-  byNumber_->setObjectName("LookupAssetNo");
-  byName_->setObjectName("LookupAssetName");
   period_->setObjectName("EdPeriod");
   period_->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,6}"), period_));
   period_->setMaxLength(6);
@@ -52,18 +50,6 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
   preview_->setObjectName("BtnPreview");
   preview_->setEnabled(false);
 
-  auto* assets = new QHBoxLayout;
-  assets->addWidget(new QLabel("Asset No", this));
-  assets->addWidget(byNumber_, 1);
-  assets->addWidget(new QLabel("Asset Name", this));
-  assets->addWidget(byName_, 2);
-  for (const char* caption : {"|<", "<", ">", ">|"}) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString("Nav") + QString::number(navigator_.size()));
-    b->setMaximumWidth(36);
-    navigator_.push_back(b);
-    assets->addWidget(b);
-  }
   auto* periodRow = new QHBoxLayout;
   periodRow->addWidget(new QLabel("Period : ", this));
   periodRow->addWidget(period_);
@@ -85,7 +71,7 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
   buttons->addStretch();
   for (QPushButton* b : {preview_, save_, allocate_, close}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(assets);
+  layout->addWidget(navigator_);
   layout->addLayout(periodRow);
   layout->addWidget(grid_, 1);
   layout->addLayout(buttons);
@@ -97,16 +83,7 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
   connect(period_, &QLineEdit::editingFinished, this, &TFormCostAllocate::periodExit);
   connect(up, &QToolButton::clicked, this, [this] { stepPeriod(1); });
   connect(down, &QToolButton::clicked, this, [this] { stepPeriod(-1); });
-  connect(byNumber_, &QComboBox::activated, this, [this](int i) { moveTo(i); });
-  connect(byName_, &QComboBox::activated, this,
-          [this](int i) { moveTo(byName_->itemData(i).toInt()); });
-  connect(navigator_[0], &QPushButton::clicked, this, [this] { moveTo(0); });
-  connect(navigator_[1], &QPushButton::clicked, this,
-          [this] { moveTo(std::max(0, current_ - 1)); });
-  connect(navigator_[2], &QPushButton::clicked, this,
-          [this] { moveTo(std::min(static_cast<int>(assets_.size()) - 1, current_ + 1)); });
-  connect(navigator_[3], &QPushButton::clicked, this,
-          [this] { moveTo(static_cast<int>(assets_.size()) - 1); });
+  connect(navigator_, &AssetNavigator::chosen, this, &TFormCostAllocate::moveTo);
   connect(grid_, &QTableWidget::cellChanged, this, &TFormCostAllocate::cellChanged);
 
   session_.store().each(db::Read("CODE", {db::eq("CATEGORY", "COS")}, {"CODE"}),
@@ -126,11 +103,10 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
   } catch (const std::exception& e) {
     prompter_.message(e.what(), MessageKind::Error);
   }
-  for (size_t i = 0; i < assets_.size(); ++i) {
-    byNumber_->addItem(qs(assets_[i].key.assetNo + "  " + assets_[i].name));
-    byName_->addItem(qs(assets_[i].name + "  " + assets_[i].key.assetNo), static_cast<int>(i));
-  }
-  byName_->model()->sort(0);
+  std::vector<std::pair<QString, QString>> texts;
+  for (const auto& a : assets_)
+    texts.emplace_back(qs(a.key.assetNo + "  " + a.name), qs(a.name + "  " + a.key.assetNo));
+  navigator_->setAssets(texts);
   int at = assets_.empty() ? -1 : 0;
   for (size_t i = 0; i < assets_.size(); ++i)
     if (!key.assetNo.empty() && assets_[i].key == key) at = static_cast<int>(i);
@@ -138,6 +114,10 @@ TFormCostAllocate::TFormCostAllocate(app::Session& session, const reg::AssetKey&
 }
 
 TFormCostAllocate::~TFormCostAllocate() = default;
+
+QComboBox* TFormCostAllocate::assetBox() const {
+  return navigator_->numberBox();
+}
 
 QComboBox* TFormCostAllocate::newCostCentre() const {
   const int last = grid_->rowCount() - 1;
@@ -155,8 +135,7 @@ void TFormCostAllocate::moveTo(int index) {
   } catch (const std::exception& e) {
     prompter_.message(e.what(), MessageKind::Error);
   }
-  byNumber_->setCurrentIndex(index);
-  byName_->setCurrentIndex(byName_->findData(index));
+  navigator_->showRow(index);
   loadGrid();
 }
 
@@ -229,8 +208,6 @@ void TFormCostAllocate::refreshButtons() {
   const bool writable = !allocation_->readOnly();
   save_->setEnabled(writable && allocation_->saveEnabled());
   allocate_->setEnabled(writable && allocation_->allocateEnabled());
-  const bool any = !assets_.empty();
-  for (QPushButton* b : navigator_) b->setEnabled(any);
 }
 
 void TFormCostAllocate::periodExit() {

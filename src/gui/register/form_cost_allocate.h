@@ -17,6 +17,8 @@ class QTableWidget;
 
 namespace asset8::gui {
 
+class AssetNavigator;
+
 // TFormCostAllocate "Cost Centre Allocation": the split of an asset's depreciation over
 // cost centres for a period, saved for that period and allocated to the rest of its year.
 class TFormCostAllocate final : public QDialog {
@@ -32,7 +34,7 @@ class TFormCostAllocate final : public QDialog {
   enum Column { CostCenter, Description, Percent };
   QTableWidget* grid() const { return grid_; }
   QLineEdit* periodBox() const { return period_; }
-  QComboBox* assetBox() const { return byNumber_; }
+  QComboBox* assetBox() const;
   // The cost-centre pick list of the row for a new cost centre (the last row).
   QComboBox* newCostCentre() const;
 
@@ -61,14 +63,12 @@ class TFormCostAllocate final : public QDialog {
   std::vector<std::pair<std::string, std::string>> costCentres_;  // code, description
   int current_ = -1;
   bool loading_ = false;
-  QComboBox* byNumber_;
-  QComboBox* byName_;
+  AssetNavigator* navigator_;
   QLineEdit* period_;
   QTableWidget* grid_;
   QPushButton* save_;
   QPushButton* allocate_;
   QPushButton* preview_;
-  std::vector<QPushButton*> navigator_;
 };
 
 }  // namespace asset8::gui
