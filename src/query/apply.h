@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/session.h"
+#include "core/prompter.h"
+#include "db/store.h"
+
+// Putting a query in force: the session's selection (and with it the register's pick
+// list, the reports and the runs over the selected assets) follows it.
+namespace asset8::query {
+
+// Applies a saved query, or "ALL" for none, to the session: the query code is recorded
+// first, the selection rebuilt with the query's condition, and the name recorded and the
+// selection counted once the condition is built. A query on run-time values asks whether
+// to run the current-values run first. A line that does not fit its field stops the
+// building with its message (BusinessError), leaving the code recorded and only the
+// period exclusions in force.
+void applySavedQuery(app::Session& session, std::string_view code, Prompter& prompter,
+                     Progress& progress);
+
+// The preset condition of a user (" AND " + clause + marker), empty when the user has no
+// preset lines. `wantsCurrentValues` tells whether the user agreed to the current-values
+// run that the condition needs.
+std::string presetCondition(db::Store& store, const std::string& userId, Prompter& prompter,
+                            bool& wantsCurrentValues);
+
+// The preset query at login: the builder the login calls for a user flagged for a preset
+// query, and, once the session is shown, the current-values run the user agreed to,
+// followed by a recount of the selection.
+class PresetAtLogin {
+ public:
+  PresetAtLogin();
+  std::function<std::string(db::Store&, const std::string&, Prompter&)> builder() const;
+  void finish(app::Session& session, Prompter& prompter, Progress& progress) const;
+
+ private:
+  std::shared_ptr<bool> wantsCurrentValues_;
+};
+
+}  // namespace asset8::query
