@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   cli::addDisposeCommands(app, ctx);
   cli::addRunCommands(app, ctx);
   cli::addReportCommands(app, ctx);
+  cli::addQueryCommands(app, ctx);
   cli::installStopHandlers();
 
   return cli::run(app, argc, argv);

@@ -4,10 +4,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/session.h"
+#include "core/date.h"
+#include "core/money.h"
 #include "core/prompter.h"
 #include "db/store.h"
+#include "query/queries.h"
 
 // Putting a query in force: the session's selection (and with it the register's pick
 // list, the reports and the runs over the selected assets) follows it.
@@ -27,6 +31,20 @@ void applySavedQuery(app::Session& session, std::string_view code, Prompter& pro
 // run that the condition needs.
 std::string presetCondition(db::Store& store, const std::string& userId, Prompter& prompter,
                             bool& wantsCurrentValues);
+
+// A row of the preview of a query.
+struct PreviewRow {
+  std::string assetNo;
+  std::string name;
+  Date purchaseDate;
+  Money totalCost;
+};
+
+// The assets a query's lines select, by asset number, each once (also when several of its
+// maintenance rows match). Lines on run-time values ask for the current-values run first.
+// A query without lines previews nothing.
+std::vector<PreviewRow> previewQuery(app::Session& session, const std::vector<QueryLine>& lines,
+                                     Prompter& prompter, Progress& progress);
 
 // The preset query at login: the builder the login calls for a user flagged for a preset
 // query, and, once the session is shown, the current-values run the user agreed to,
