@@ -12,6 +12,7 @@
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/query/form_query.h"
 #include "gui/register/form_capital_setup.h"
 #include "gui/register/form_cost_allocate.h"
 #include "gui/register/form_import_data.h"
@@ -216,6 +217,9 @@ void TFmFAMain::registerScreens() {
   screens_["DefaultCapitalSetup1"] = [this] { TFmCapitalSetup(session_, prompter_, this).exec(); };
   screens_["TTCostCentres"] = [this] { TFormCostAllocate(session_, prompter_, this).exec(); };
   screens_["IMPORTDATA1"] = [this] { TFmImportData(session_, prompter_, this).exec(); };
+  // The query generator and the choice of a saved query.
+  screens_["QueryExpert1"] = [this] { runQueryExpert(session_, prompter_, this); };
+  screens_["QuerySelection1"] = [this] { runQuerySelection(session_, prompter_, this); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {
