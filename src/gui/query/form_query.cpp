@@ -80,6 +80,7 @@ void TFormQuery::build() {
   code_->setMinimumWidth(120);
   description_->setObjectName("QueryDescription");
   description_->setMaxLength(30);
+  description_->setMinimumWidth(260);
   lines_->setObjectName("QueryLines");
   lines_->setHorizontalHeaderLabels({"(", "NO", "DESCRIPTION", "OP", "VALUE", ")", "REL"});
   lines_->setToolTip("Click grid Title to select code\nDate Format  DD/MM/YYYY");

@@ -18,6 +18,7 @@
 #include "gui/common/message_prompter.h"
 #include "gui/periods/form7.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/query/form_query.h"
 #include "gui/register/form25.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
@@ -32,6 +33,7 @@
 #include "gui/security/form_login2.h"
 #include "gui/security/form_password.h"
 #include "gui/setup/form_comp_profile.h"
+#include "query/queries.h"
 #include "register/asset_register.h"
 #include "reports/catalog.h"
 #include "runs/revaluation.h"
@@ -282,6 +284,24 @@ int main(int argc, char** argv) {
     }
 
     saveAssetDialogs(session, prompter, out);
+
+    {
+      query::QueryBookStore book(session.store(), query::QueryBook::Saved);
+      auto line = [](int no, const char* op, const char* value, const char* relation) {
+        query::QueryLine l;
+        l.fieldNo = no;
+        l.op = op;
+        l.value = value;
+        l.relation = relation;
+        return l;
+      };
+      book.save({"COMPNEW", "Computers bought from 2009"},
+                {line(9, "=", "COMP", "AND"), line(7, ">=", "01/01/2009", "")});
+      gui::TFormQuery queryScreen(session, prompter);
+      queryScreen.chooseCode("COMPNEW");
+      queryScreen.previewClick();
+      save(queryScreen, out, "TFormQuery");
+    }
 
     gui::TFormMsg progress(prompter);
     progress.start(120, "Calculating for ASSET NO : A0001");
