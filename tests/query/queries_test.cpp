@@ -137,6 +137,23 @@ TEST_P(QueriesTest, ConditionsSelectTheirAssets) {
   EXPECT_EQ(selected(), (Assets{"A1", "A2", "A3"}));
 }
 
+TEST_P(QueriesTest, PreviewListsEachMatchingAssetOnce) {
+  db::Record m = store().newRecord("MAINTAIN");
+  m.set("ASSET_CODE", "A2");
+  m.set("DISPOSE_DATE", Date());
+  m.set("DATE_MAINTAIN", Date::fromYmd(2010, 6, 1));
+  m.set("REMARK", "belt");
+  store().insert(m);
+  const auto rows = previewQuery(*session, {line(kRemark, "=", "belt")}, prompter, progress);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].assetNo, "A2");
+  EXPECT_EQ(rows[0].totalCost, M(25000.5));
+  EXPECT_EQ(rows[0].purchaseDate, Date::fromYmd(2010, 6, 15));
+  // The disposed asset is not left out: the preview shows what the query itself selects.
+  EXPECT_EQ(previewQuery(*session, {line(kName, "=", "Gone")}, prompter, progress).size(), 1u);
+  EXPECT_TRUE(previewQuery(*session, {}, prompter, progress).empty());
+}
+
 TEST_P(QueriesTest, TheClauseKeepsItsShapeAndMarker) {
   const Clause c = buildClause(
       store(), {line(kCategory, "=", "C01", "AND"), line(kPurchaseDate, ">=", "01/01/1999")});
@@ -229,8 +246,7 @@ TEST_P(QueriesTest, ALineThatNoLongerFitsLeavesOnlyTheExclusions) {
 TEST_P(QueriesTest, RunTimeValuesAskForTheCurrentValuesRunFirst) {
   addSly("FA1");  // 6 000 from 201004: 900 charged by 201012
   // The stored run-time value is stale until the run.
-  store().execute(
-      "UPDATE \"ASSET.ADT\" SET \"_NETTBV\" = 0, \"PURCHASE_DATE\" = '2010-04-01'");
+  store().execute("UPDATE \"ASSET.ADT\" SET \"_NETTBV\" = 0, \"PURCHASE_DATE\" = '2010-04-01'");
   QueryBookStore book(store(), QueryBook::Saved);
   book.save({"NBV", "book value"}, {line(kNettBv, ">", "5000")});
   prompter.answers = {false};
