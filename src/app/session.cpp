@@ -452,7 +452,8 @@ void Session::applyQuery(std::string code, std::string name, const std::string& 
   selection_.queryCode = std::move(code);
   selection_.queryClause.clear();
   selection_.queryClausePart.clear();
-  if (selection_.queryCode != kAllQueries) {
+  // A query without lines (a clause that is only its marker) leaves the exclusions alone.
+  if (selection_.queryCode != kAllQueries && clause.size() > 1) {
     selection_.queryClause = withoutMarker(clause);
     selection_.queryClausePart = "AND " + clause;
   }

@@ -148,6 +148,7 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
   auto list = std::make_shared<Options>();
   auto* ls = asset->add_subcommand("list", "The assets of the selection with their status");
   list->company.add(*ls, false);
+  list->company.addQuery(*ls);
   ls->callback([&ctx, list] {
     app::Session s = loginFromOptions(ctx, list->company);
     reg::AssetRegister r(s, ctx.prompter());

@@ -150,6 +150,12 @@ void CompanyOptions::add(CLI::App& cmd, bool loginRequired) {
   }
 }
 
+void CompanyOptions::addQuery(CLI::App& cmd) {
+  cmd.add_option("--query", query,
+                 "Work on the assets of this saved query (ALL: none), after the user's preset "
+                 "query");
+}
+
 namespace {
 // The command itself, its errors turned into exit codes in one place.
 int runCommand(CLI::App& app, int argc, char** argv) {

@@ -44,7 +44,10 @@ struct CompanyOptions {
   std::string user;
   std::string password;
   std::string period;
+  // A saved query put in force after the login (commands that work on the selection).
+  std::string query;
   void add(CLI::App& cmd, bool loginRequired);
+  void addQuery(CLI::App& cmd);
 };
 
 // Exit codes of the command line.
@@ -72,6 +75,7 @@ void addDisposeCommands(CLI::App& app, Context& ctx);
 void addRunCommands(CLI::App& app, Context& ctx);
 void addReportCommands(CLI::App& app, Context& ctx);
 void addMaintenanceCommands(CLI::App& app, Context& ctx);
+void addQueryCommands(CLI::App& app, Context& ctx);
 
 // Logs in for a command: -u defaults to MASTER, the password to $ASSET8_PASSWORD, the
 // period to the one containing today. The session leaves the company when it ends.

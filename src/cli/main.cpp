@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   cli::addRunCommands(app, ctx);
   cli::addReportCommands(app, ctx);
   cli::addMaintenanceCommands(app, ctx);
+  cli::addQueryCommands(app, ctx);
   cli::installStopHandlers();
 
   return cli::run(app, argc, argv);

@@ -93,6 +93,7 @@ void addReportCommand(CLI::App& group, Context& ctx, const reports::ReportDefini
   options->request.code = report.code;
   CLI::App* cmd = group.add_subcommand(report.code, report.title + " (" + report.layoutName + ")");
   options->company.add(*cmd, false);
+  options->company.addQuery(*cmd);
   cmd->add_option("--format", options->format, "pdf, csv, xlsx, html or txt")->required();
   cmd->add_option("--out", options->out,
                   "The file to write; - for standard output (csv, html, txt)")

@@ -5,8 +5,10 @@
 #include <map>
 
 #include "cli/context.h"
+#include "cli/progress.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "query/apply.h"
 #include "security/audit.h"
 #include "security/login.h"
 #include "security/passwords.h"
@@ -285,7 +287,14 @@ app::Session loginFromOptions(Context& ctx, const CompanyOptions& options) {
   request.period = options.period;
   security::LoginOptions login;
   login.prompter = &ctx.prompter();
-  return security::openSession(ctx.catalogue(), options.code, request, login);
+  const query::PresetAtLogin preset;
+  login.presetBuilder = preset.builder();
+  app::Session s = security::openSession(ctx.catalogue(), options.code, request, login);
+  StderrProgress progress;
+  preset.finish(s, ctx.prompter(), progress);
+  if (!options.query.empty())
+    query::applySavedQuery(s, text::upper(options.query), ctx.prompter(), progress);
+  return s;
 }
 
 void addSecurityCommands(CLI::App& app, Context& ctx) {

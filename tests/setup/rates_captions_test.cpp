@@ -136,6 +136,8 @@ TEST_P(CaptionsTest, TheTemplateCarriesTheRegisterCaptionsOfEveryScreen) {
 }
 
 TEST_P(CaptionsTest, ANewCaptionReachesTheReportDictionaryAndThePickers) {
+  // Small tables of its own in place of the shipped dictionary and pickers.
+  for (const char* table : {"RTABLE", "HEADER", "QHEADER"}) store().emptyTable(table);
   db::Record entry = store().newRecord("RTABLE");
   entry.set("NO", 1);
   entry.set("NO2", 1);

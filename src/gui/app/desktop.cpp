@@ -8,10 +8,12 @@
 #include "app/session.h"
 #include "gui/app/form_company.h"
 #include "gui/app/form_main.h"
+#include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/maintenance/form_data_maintenance.h"
 #include "gui/periods/form7.h"
 #include "gui/security/form_login2.h"
+#include "query/apply.h"
 #include "security/passwords.h"
 
 namespace asset8::gui {
@@ -45,9 +47,17 @@ void runCompany(app::CompanyConnection& connection, app::Catalogue& catalogue, P
   if (auto failure = session.prepareCompany()) prompter.message(*failure, MessageKind::Error);
   security::LoginOptions options;
   options.serviceUserEnabled = serviceUser;
+  const query::PresetAtLogin preset;
+  options.presetBuilder = preset.builder();
   TFormLogin2 login(session, options, prompter, parent);
   if (!login.run(false)) return;
   session.enter(catalogue);
+  {
+    // The run the user agreed to at login for a preset query on run-time values.
+    TFormMsg progress(prompter, parent);
+    preset.finish(session, prompter, progress);
+    progress.finish();
+  }
   TSplashForm splash;
   splash.show();
   QApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "gui/common/message_prompter.h"
 #include "gui/maintenance/form8.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/query/form_query.h"
 #include "gui/register/form25.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
@@ -328,6 +329,9 @@ std::map<std::string, TFmUpdate::AssetDialog> TFmFAMain::assetDialogs() {
       {TFmUpdate::kCategoryDefaults,
        [this](const reg::AssetKey&) { TFmCategorySetup(session_, prompter_, this).exec(); }},
   };
+  // The query generator and the choice of a saved query.
+  screens_["QueryExpert1"] = [this] { runQueryExpert(session_, prompter_, this); };
+  screens_["QuerySelection1"] = [this] { runQuerySelection(session_, prompter_, this); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {

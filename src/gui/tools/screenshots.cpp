@@ -22,6 +22,7 @@
 #include "gui/maintenance/form_zip2.h"
 #include "gui/periods/form7.h"
 #include "gui/periods/form_fin_period.h"
+#include "gui/query/form_query.h"
 #include "gui/register/form25.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
@@ -47,6 +48,7 @@
 #include "gui/setup/form_gltable.h"
 #include "gui/setup/form_group_code.h"
 #include "gui/setup/form_grp_code.h"
+#include "query/queries.h"
 #include "register/asset_register.h"
 #include "reports/catalog.h"
 #include "runs/revaluation.h"
@@ -421,6 +423,24 @@ int main(int argc, char** argv) {
       reports::ReportRequest trail;
       trail.code = "AUDIT";
       savePreview(session, prompter, trail, out);
+    }
+
+    {
+      query::QueryBookStore book(session.store(), query::QueryBook::Saved);
+      auto line = [](int no, const char* op, const char* value, const char* relation) {
+        query::QueryLine l;
+        l.fieldNo = no;
+        l.op = op;
+        l.value = value;
+        l.relation = relation;
+        return l;
+      };
+      book.save({"COMPNEW", "Computers bought from 2009"},
+                {line(9, "=", "COMP", "AND"), line(7, ">=", "01/01/2009", "")});
+      gui::TFormQuery queryScreen(session, prompter);
+      queryScreen.chooseCode("COMPNEW");
+      queryScreen.previewClick();
+      save(queryScreen, out, "TFormQuery");
     }
 
     gui::TFormMsg progress(prompter);
