@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "gui/common/message_prompter.h"
+#include "gui/query/form_query.h"
+#include "query/apply.h"
 #include "security/passwords.h"
 
 namespace asset8::gui {
@@ -31,7 +33,12 @@ TFormPass::TFormPass(app::Session& session, Prompter& prompter, QWidget* parent)
     : QDialog(parent),
       session_(session),
       prompter_(prompter),
-      users_(session),
+      // Closing the screen builds the logged-in user's preset condition again.
+      users_(session,
+             [](db::Store& store, const std::string& id, Prompter& asking) {
+               bool wantsCurrentValues = false;
+               return query::presetCondition(store, id, asking, wantsCurrentValues);
+             }),
       id_(new QLineEdit(this)),
       lookup_(new QComboBox(this)),
       name_(new QLineEdit(this)),
@@ -69,6 +76,13 @@ TFormPass::TFormPass(app::Session& session, Prompter& prompter, QWidget* parent)
   query_->setObjectName("QueryAccess");
   query_->addItem("No", "N");
   query_->addItem("Yes", "T");
+  // "Yes" for a user with an ID opens the query generator on that user's preset query.
+  connect(query_, &QComboBox::activated, this, [this] {
+    const std::string id = ss(id_->text().trimmed().toUpper());
+    if (query_->currentData().toString() != "T" || id.empty()) return;
+    TFormQuery preset(session_, id, prompter_, this);
+    preset.exec();
+  });
   viewData_->setObjectName("CheckViewData");
   audit_->setObjectName("CheckAudit");
   hideWage_->setObjectName("CheckHideWage");
