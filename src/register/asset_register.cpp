@@ -15,9 +15,11 @@
 #include "engine/rounding.h"
 #include "engine/schedule.h"
 #include "register/cost_centres.h"
+#include "register/edit_lock.h"
 #include "register/texts.h"
 #include "security/audit.h"
 #include "security/rights.h"
+#include "setup/common.h"
 
 namespace asset8::reg {
 
@@ -745,6 +747,44 @@ bool AssetRegister::remove(const AssetKey& key) {
   store().remove(*asset);
   tx.commit();
   return true;
+}
+
+std::optional<AssetKey> AssetRegister::rename(const AssetKey& key, std::string_view newAssetNo) {
+  requireAssetWritable();
+  bool writable = false;
+  for (Tab t : tabsOf("ASSET_NO")) writable = writable || tabWritable(t);
+  if (!writable)
+    throw BusinessError(std::string(texts::kRightTitle) +
+                        std::string(security::kWriteAccessDenied));
+  auto asset = find(key);
+  if (!asset) throw BusinessError("Asset " + key.assetNo + " not found");
+  // A disposed record's number ties it to the live asset it came from.
+  if (trimmedField(*asset, "ASSET_FLAG") == "D")
+    throw BusinessError(std::string(texts::kDisposedRename));
+
+  const std::string newNo = text::trim(newAssetNo);
+  if (newNo == trimmedField(*asset, "ASSET_NO")) return std::nullopt;
+  if (newNo.empty()) throw FieldRefusal("ASSET_NO", std::string(texts::kAssetNoBlank));
+  // Too long a number would be cut by the store and could meet another one.
+  setup::fieldValue(*asset->table().field("ASSET_NO"), db::Value(newNo));
+  // Any record of the number, a disposed one included: their child rows would be mixed.
+  auto numberUsed = [&] { return store().count("ASSET", {db::eq("ASSET_NO", newNo)}) > 0; };
+  if (numberUsed()) throw FieldRefusal("ASSET_NO", std::string(texts::kDuplicatedAssetCode));
+  if (!prompter_.confirm(texts::kRenameQuestion, MessageKind::Confirmation)) return std::nullopt;
+
+  const auto lock = lockForEdit(store(), *asset);
+  db::Transaction tx(store());
+  // Read again under the lock: another workstation may have changed the row meanwhile.
+  asset = find(key);
+  if (!asset) throw BusinessError("Asset " + key.assetNo + " not found");
+  if (numberUsed()) throw FieldRefusal("ASSET_NO", std::string(texts::kDuplicatedAssetCode));
+  engine::renumberAssetChildren(store(), asset->str("ASSET_NO"), key.disposeDate, newNo);
+  PostState st;
+  st.before = *asset;
+  asset->set("ASSET_NO", newNo);
+  postRow(*asset, st);
+  tx.commit();
+  return AssetKey::of(*asset);
 }
 
 }  // namespace asset8::reg

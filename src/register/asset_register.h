@@ -192,6 +192,11 @@ class AssetRegister {
   // "&Remove": asks, then deletes the asset with its rows (its REVTRANS rows stay).
   // Returns whether it was deleted.
   bool remove(const AssetKey& key);
+  // "Change": gives a live asset a new number, its child rows carried over with it, in one
+  // transaction under the record's edit lock. The new number is refused as a new asset's
+  // would be (blank, too long, already used by any record). Asks first; returns the new
+  // key, or nullopt when nothing was done (the same number, or the question answered No).
+  std::optional<AssetKey> rename(const AssetKey& key, std::string_view newAssetNo);
 
   // Register recompute: Edit then Save of a stored asset, as the runs drive it.
   SaveResult recompute(const AssetKey& key, bool recalculate,

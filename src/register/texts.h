@@ -48,6 +48,10 @@ inline constexpr std::string_view kDisposedRemove =
 inline constexpr std::string_view kDeleteQuestion = "Are you sure you want to Delete ?";
 inline constexpr std::string_view kDeleteMaintainQuestion = "Delete Record? ";
 
+// Rename.
+inline constexpr std::string_view kDisposedRename = "Can not rename disposed asset.";
+inline constexpr std::string_view kRenameQuestion = "Are you sure you want to change Asset No ?";
+
 // Movement rows.
 inline constexpr std::string_view kOriginalLocation = "ORIGINAL LOCATION ";
 inline constexpr std::string_view kTransferTo = "TRANSFER TO LOCATION -";
