@@ -1,5 +1,5 @@
 // The asset register from the command line: adding, changing, showing, listing,
-// deleting, recalculating, copying and moving assets, their maintenance rows and
+// deleting, renaming, recalculating, copying and moving assets, their maintenance rows and
 // schedule, the capital allowance and the cost-centre allocation.
 #include <fmt/core.h>
 
@@ -173,6 +173,22 @@ void addRegisterCommands(CLI::App& app, Context& ctx) {
     if (!r.remove(reg::AssetKey::of(assetOf(r, del->assetNo))))
       throw BusinessError(del->assetNo + " was not deleted.");
     fmt::print("{} deleted.\n", text::trim(del->assetNo));
+  });
+
+  auto ren = std::make_shared<Options>();
+  auto* rn = asset->add_subcommand(
+      "rename", "Give a live asset a new number; its rows follow (asks: --yes/--no)");
+  ren->company.add(*rn, false);
+  rn->add_option("ASSET_NO", ren->assetNo, "Asset number")->required();
+  rn->add_option("NEW_ASSET_NO", ren->other, "New asset number")->required();
+  addAnswerFlags(*rn, ctx);
+  rn->callback([&ctx, ren] {
+    app::Session s = loginFromOptions(ctx, ren->company);
+    openRegister(s, ctx.prompter());
+    reg::AssetRegister r(s, ctx.prompter());
+    const auto key = r.rename(reg::AssetKey::of(assetOf(r, ren->assetNo)), ren->other);
+    if (!key) throw BusinessError(text::trim(ren->assetNo) + " was not renamed.");
+    fmt::print("{} renamed to {}.\n", text::trim(ren->assetNo), text::trim(key->assetNo));
   });
 
   auto recalc = std::make_shared<Options>();

@@ -157,6 +157,28 @@ TEST_F(AssetCliTest, QuestionsRefusalsAndTheOtherCommands) {
   EXPECT_EQ(r.err, "Asset FA0002 not found\n");
 }
 
+// A rename carries the schedule; a number in use is refused and changes nothing.
+TEST_F(AssetCliTest, RenameCarriesTheRowsAndRefusesANumberInUse) {
+  for (const char* no : {"ASSET_NO=FA0001", "ASSET_NO=FA0002"}) {
+    auto r = in("201012",
+                {"asset", "add", no, "PURCHASE_DATE=2010-04-01", "STD_METHOD=SLY", "DEP_FACTOR=5",
+                 "STD_ISPRORATE_FULL=P", "PURCHASE_COST=6000", "START_DEPR=201004"});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  const std::string depr = "SELECT COUNT(*) FROM DEPR WHERE ASSET_CODE = ";
+  const std::string rows = value(depr + "'FA0001'");
+  auto r = in("201012", {"asset", "rename", "FA0001", "FA0002", "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Duplicated Asset Code !\n");
+  EXPECT_EQ(value(depr + "'FA0001'"), rows);
+  r = in("201012", {"asset", "rename", "FA0001", "FA0009", "--yes"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "FA0001 renamed to FA0009.\n");
+  EXPECT_EQ(value(depr + "'FA0009'"), rows);
+  EXPECT_EQ(value(depr + "'FA0001'"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM ASSET WHERE ASSET_NO = 'FA0001'"), "0");
+}
+
 // Values no asset can have are refused with a message naming the field, on add and on
 // edit, and nothing is written.
 TEST_F(AssetCliTest, ValuesOutOfTheirLimitsAreRefused) {
