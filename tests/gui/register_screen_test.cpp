@@ -16,6 +16,7 @@
 
 #include "gui/common/message_prompter.h"
 #include "gui/register/asset_pick_model.h"
+#include "gui/register/form3.h"
 #include "gui/register/form_update.h"
 #include "register/texts.h"
 #include "security/passwords.h"
@@ -160,6 +161,43 @@ TEST_F(RegisterScreenTest, ANewAssetIsSavedAndShownWithItsScheduleAndFigures) {
                          [&](const reg::AssetKey& key) { opened = key.assetNo; });
   click(*screen, "BtnCapAllowance");
   EXPECT_EQ(opened, "FA0001");
+}
+
+// "Change" opens the number dialog on the shown asset; the screen follows the new number.
+TEST_F(RegisterScreenTest, ChangeGivesTheAssetANewNumberAndTheScreenFollowsIt) {
+  auto screen = open(*session, prompter);
+  enterAsset(*screen, "FA0002");
+  enterAsset(*screen);
+  bool opened = false;
+  screen->setAssetDialog(TFmUpdate::kRename, [&](const reg::AssetKey& key) {
+    opened = true;
+    TForm3 dialog(*session, key, prompter, screen.get());
+    EXPECT_EQ(dialog.windowTitle(), "Edit Asset No");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("EdCurrentNo")->text(), "FA0001");
+    auto* newNo = dialog.findChild<QLineEdit*>("EdNewNo");
+    auto* ok = dialog.findChild<QPushButton*>("BtnOk");
+    // The same number does nothing; a number in use is refused; both leave it open.
+    newNo->setText("FA0001 ");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    newNo->setText("FA0002");
+    prompter.said.clear();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(prompter.last(), reg::texts::kDuplicatedAssetCode);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    newNo->setText("FA0009");
+    prompter.answers = {true};
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(prompter.last(), reg::texts::kRenameQuestion);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  });
+  ASSERT_EQ(screen->shown()->str("ASSET_NO"), "FA0001");
+  click(*screen, "BtnChange");
+  EXPECT_TRUE(opened);
+  ASSERT_TRUE(screen->shown());
+  EXPECT_EQ(screen->shown()->str("ASSET_NO"), "FA0009");
+  ASSERT_EQ(screen->pickModel()->rowCount(), 2);
+  EXPECT_EQ(screen->pickModel()->entry(1).key.assetNo, "FA0009");
+  EXPECT_EQ(reg().depreciation(reg::AssetKey::live("FA0009"), "2010").size(), 12u);
 }
 
 TEST_F(RegisterScreenTest, AnEditIsSavedAndARefusedSaveStaysOnTheFieldAtFault) {

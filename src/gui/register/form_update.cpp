@@ -1486,10 +1486,29 @@ void TFmUpdate::openDialog(const std::string& name) {
     if (edit_) return;
     resumeEdit = true;
   }
+  if (name == kRename && shown_ && text::trim(shown_->str("ASSET_FLAG")) == "D") {
+    prompter_.message(reg::texts::kDisposedRename, MessageKind::Warning);
+    return;
+  }
   const reg::AssetKey key = shown_ ? reg::AssetKey::of(*shown_) : reg::AssetKey::live("");
   attempt([&] { it->second(key); });
-  // The dialog may have changed the asset and its rows.
-  if (shown_ && !edit_) showAsset(reg::AssetKey::of(*shown_));
+  // The dialog may have changed the asset and its rows, or its number: a renamed asset is
+  // found again by its stored row and the pick list read again.
+  if (shown_ && !edit_ && !showAsset(key)) {
+    std::optional<reg::AssetKey> moved;
+    register_.store().each(db::Read{"ASSET", {db::eq("DISPOSE_DATE", db::Value(key.disposeDate))}},
+                           [&](const db::Record& r) {
+                             if (r.rowId() != shown_->rowId()) return true;
+                             moved = reg::AssetKey::of(r);
+                             return false;
+                           });
+    reloadPicks();
+    if (!pickModel_->error().empty()) prompter_.message(pickModel_->error(), MessageKind::Error);
+    if (!moved || !showAsset(*moved)) {
+      shown_.reset();
+      refresh();
+    }
+  }
   if (resumeEdit) BtnEditClick();
 }
 

@@ -24,6 +24,7 @@
 #include "gui/periods/form_fin_period.h"
 #include "gui/query/form_query.h"
 #include "gui/register/form25.h"
+#include "gui/register/form3.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
 #include "gui/register/form_capital_setup.h"
@@ -275,6 +276,8 @@ void saveAssetDialogs(asset8::app::Session& session, asset8::Prompter& prompter,
   save(revaluation, dir, "TFmRevTrans");
   gui::TFormCostAllocate allocate(session, c1, prompter);
   save(allocate, dir, "TFormCostAllocate");
+  gui::TForm3 rename(session, c1, prompter);
+  save(rename, dir, "TForm3");
 
   // An import whose second row is refused, last: it adds to the demo's register.
   const auto csv = std::filesystem::temp_directory_path() /
