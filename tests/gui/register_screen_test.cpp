@@ -198,6 +198,16 @@ TEST_F(RegisterScreenTest, ChangeGivesTheAssetANewNumberAndTheScreenFollowsIt) {
   ASSERT_EQ(screen->pickModel()->rowCount(), 2);
   EXPECT_EQ(screen->pickModel()->entry(1).key.assetNo, "FA0009");
   EXPECT_EQ(reg().depreciation(reg::AssetKey::live("FA0009"), "2010").size(), 12u);
+
+  // A disposed asset is refused at the button.
+  db::Record a = reg().getByNumber("FA0009");
+  a.set("ASSET_FLAG", "D");
+  store().update(a);
+  ASSERT_TRUE(screen->showAsset(reg::AssetKey::live("FA0009")));
+  opened = false;
+  click(*screen, "BtnChange");
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(prompter.last(), reg::texts::kDisposedRename);
 }
 
 TEST_F(RegisterScreenTest, AnEditIsSavedAndARefusedSaveStaysOnTheFieldAtFault) {
