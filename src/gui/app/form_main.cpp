@@ -292,7 +292,7 @@ void TFmFAMain::registerScreens() {
     screen.exec();
   };
   // The asset register: one entry per tab, "Update Asset" with every tab.
-  for (const auto& [item, tab] : std::initializer_list<std::pair<const char*, reg::Tab>>{
+  for (const auto& entry : std::initializer_list<std::pair<const char*, reg::Tab>>{
            {"QuickEntry1", reg::Tab::QuickEntry},
            {"AssetDetails1", reg::Tab::AssetDetails},
            {"CurrencyConvert1", reg::Tab::CurrencyConvert},
@@ -300,7 +300,7 @@ void TFmFAMain::registerScreens() {
            {"CapitalAllowance1", reg::Tab::CapitalAllowance},
            {"AssetMoement1", reg::Tab::AssetMovement},
            {"AssetMaintain1", reg::Tab::AssetMaintain}})
-    screens_[item] = [this, tab] {
+    screens_[entry.first] = [this, tab = entry.second] {
       openAssetRegister(session_, prompter_, this, tab, assetDialogs());
     };
   screens_["TransferProgram1"] = [this] { openTransferRecord(session_, prompter_, this); };

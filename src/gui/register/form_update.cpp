@@ -790,7 +790,7 @@ void TFmUpdate::prepare(reg::Tab entry) {
   }
 }
 
-int TFmUpdate::open(reg::Tab entry) {
+int TFmUpdate::openOn(reg::Tab entry) {
   prepare(entry);
   return exec();
 }
@@ -1650,7 +1650,7 @@ void openAssetRegister(app::Session& session, Prompter& prompter, QWidget* paren
   // The desktop program works in the default installation folder.
   TFmUpdate screen(session, prompter, app::Installation::defaultHome(), parent);
   for (const auto& [name, dialog] : dialogs) screen.setAssetDialog(name, dialog);
-  screen.open(entry);
+  screen.openOn(entry);
 }
 
 }  // namespace asset8::gui

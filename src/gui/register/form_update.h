@@ -63,7 +63,7 @@ class TFmUpdate final : public QDialog {
   // tab, the others only their own.
   void prepare(reg::Tab entry);
   // prepare, then shown modally.
-  int open(reg::Tab entry);
+  int openOn(reg::Tab entry);
 
   // Shows the asset (the pick list follows). False when it is not there.
   bool showAsset(const reg::AssetKey& key);
