@@ -39,7 +39,7 @@ query::QueryLine parseLine(const std::string& text) {
     return start == std::string::npos ? rest : rest.substr(start + 1);
   };
   auto dropLast = [&rest](size_t n) { rest = text::trimRight(rest.substr(0, rest.size() - n)); };
-  if (rest.rfind("(", 0) == 0) {
+  if (rest.rfind('(', 0) == 0) {
     l.status = "(";
     rest = text::trim(rest.substr(1));
   }
@@ -86,6 +86,7 @@ app::Session open(Context& ctx, const Options& o) {
 
 void printLines(Context& ctx, const std::vector<query::QueryLine>& lines) {
   std::vector<std::vector<std::string>> rows;
+  rows.reserve(lines.size());
   for (const auto& l : lines)
     rows.push_back({l.status, std::to_string(l.fieldNo), l.description, query::operatorText(l.op),
                     l.value, l.status2, l.relation});
@@ -199,6 +200,7 @@ void addQueryCommands(CLI::App& app, Context& ctx) {
     StderrProgress progress;
     const auto rows = query::previewQuery(s, b.store.lines(b.code), ctx.prompter(), progress);
     std::vector<std::vector<std::string>> out;
+    out.reserve(rows.size());
     for (const auto& r : rows)
       out.push_back({r.assetNo, r.name, r.purchaseDate.isZero() ? "" : r.purchaseDate.toIso(),
                      r.totalCost.toString(2)});

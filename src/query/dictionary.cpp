@@ -80,7 +80,7 @@ db::Value entryValue(db::Store& store, const DictionaryEntry& e, const db::Recor
   if (e.database == "ASSET") return asset.get(db::FieldName::runtime(e.field));
   if (e.database == "FORMULA") return {};
   if (e.database == "CODE" || e.database == "GLCODE") {
-    const db::Value code = asset.get(db::FieldName::runtime(e.code));
+    const db::Value& code = asset.get(db::FieldName::runtime(e.code));
     std::optional<db::Record> row =
         e.database == "CODE"
             ? store.first(db::Read(db::TableName::runtime("CODE"),
@@ -133,7 +133,7 @@ db::Value entryValue(db::Store& store, const DictionaryEntry& e, const db::Recor
         text::trim(r.str(db::FieldName::runtime(periodColumn))).substr(0, periodChars) !=
             wantedPeriod)
       return true;
-    const db::Value v = r.get(db::FieldName::runtime(e.field));
+    const db::Value& v = r.get(db::FieldName::runtime(e.field));
     if (!found) result = v;
     found = true;
     if (!many || !number) return false;

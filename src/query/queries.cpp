@@ -124,7 +124,7 @@ std::string operatorText(std::string_view op) {
 }
 
 std::string storedOperator(std::string_view text) {
-  const std::string t = text::upper(text::trim(text));
+  std::string t = text::upper(text::trim(text));
   if (t == "LIKE") return "%";
   for (auto op : kOperators)
     if (op == t) return t;

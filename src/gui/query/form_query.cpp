@@ -125,7 +125,7 @@ void TFormQuery::build() {
     const db::FieldName nos[] = {"No1", "No2", "No3"};
     const db::FieldName descs[] = {"Description1", "Description2", "Description3"};
     for (int p = 0; p < 3; ++p) {
-      const db::Value no = row.get(nos[p]);
+      const db::Value& no = row.get(nos[p]);
       if (no.isNull() || no.toInt() == 0) continue;
       fields_->setItem(r, 2 * p, new QTableWidgetItem(QString::number(no.toInt())));
       fields_->setItem(r, 2 * p + 1, new QTableWidgetItem(qs(text::trim(row.str(descs[p])))));

@@ -7,6 +7,7 @@ namespace asset8::gui {
 
 std::vector<std::pair<QString, QString>> gridChoices(const std::vector<setup::Choice>& choices) {
   std::vector<std::pair<QString, QString>> out;
+  out.reserve(choices.size());
   for (const auto& c : choices) out.emplace_back(qs(c.value), qs(c.caption));
   return out;
 }
