@@ -738,7 +738,12 @@ bool AssetRegister::remove(const AssetKey& key) {
   if (trimmedField(*asset, "ASSET_FLAG") == "D")
     throw BusinessError(std::string(texts::kDisposedRemove));
   if (!prompter_.confirm(texts::kDeleteQuestion, MessageKind::Confirmation)) return false;
+  // Not while anyone edits the record: their save would bring back a row without its
+  // schedule, or their dialogs would write rows for an asset that is gone.
+  const auto lock = lockForEdit(store(), *asset);
   db::Transaction tx(store());
+  asset = find(key);
+  if (!asset) throw BusinessError("Asset " + key.assetNo + " not found");
   // The record's rows, picked by its number and disposal date; the revaluation and
   // adjustment transactions stay.
   for (const engine::ChildTable* child : engine::kAssetChildTables)

@@ -54,6 +54,21 @@ TEST_P(RowLockTest, AnAssetBeingEditedIsRefusedToEveryoneElseUntilTheEditGoes) {
   EXPECT_EQ(text::trim(e.row.str("ASSET_NAME")), "Lathe");
 }
 
+TEST_P(RowLockTest, AnAssetBeingEditedCannotBeRemoved) {
+  addSly("FA1");
+  auto b = other();
+  const AssetKey fa1 = AssetKey::live("FA1");
+  {
+    AssetEdit a = reg->startEdit(fa1);
+    b->prompter.answers = {true};
+    EXPECT_EQ(refusal([&] { b->reg->remove(fa1); }), kInUse);
+    EXPECT_EQ(rows("ASSET", {db::eq("ASSET_NO", "FA1")}), 1);
+  }
+  b->prompter.answers = {true};
+  EXPECT_TRUE(b->reg->remove(fa1));
+  EXPECT_EQ(rows("ASSET", {db::eq("ASSET_NO", "FA1")}), 0);
+}
+
 // An asset saved inside a longer transaction is not let go before the transaction is
 // committed: the next edit must start from what was written.
 TEST_P(RowLockTest, AnAssetSavedInATransactionStaysLockedUntilItIsCommitted) {
