@@ -4,37 +4,22 @@
 //   bench_backup [assets=100000]
 
 #include <fmt/core.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
-#include "app/catalogue.h"
-#include "generated_company.h"
+#include "bench_installation.h"
 #include "utilities/company_archive.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   using namespace asset8;
   using namespace asset8::bench;
-  const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (count <= 0) {
-    fmt::print(stderr, "usage: bench_backup [assets]\n");
-    return 2;
-  }
-  const fs::path home =
-      fs::temp_directory_path() / ("asset8-bench-backup-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  const int count = assetCount(argc, argv, "bench_backup");
+  BenchInstallation installation("backup", count);
   const std::string password = "benchmark archive password";
   {
-    app::Catalogue catalogue(app::Installation::open(home));
-    catalogue.createCompany("BENCH", "Benchmark Co",
-                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    {
-      app::CompanyConnection connection = catalogue.openCompany("BENCH");
-      generate(*connection.store, count);
-    }
-    const fs::path archive = home / "BENCH.ZIP";
+    app::Catalogue& catalogue = installation.catalogue();
+    const fs::path archive = installation.home() / "BENCH.ZIP";
     SilentProgress progress;
     utilities::Manifest m;
     double cpu = 0;
@@ -51,6 +36,5 @@ int main(int argc, char** argv) {
         [&] { utilities::restoreCompany(catalogue, "BENCH", archive, password, progress); }, &cpu);
     fmt::print("restore: {:.2f} s ({:.2f} s cpu)\n", restore, cpu);
   }
-  fs::remove_all(home);
   return 0;
 }

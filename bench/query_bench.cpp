@@ -5,36 +5,20 @@
 //   bench_query [assets=100000]
 
 #include <fmt/core.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "app/catalogue.h"
 #include "app/session.h"
-#include "generated_company.h"
+#include "bench_installation.h"
 #include "query/apply.h"
 #include "query/queries.h"
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
   using namespace asset8;
   using namespace asset8::bench;
-  const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (count <= 0) {
-    fmt::print(stderr, "usage: bench_query [assets]\n");
-    return 2;
-  }
-  const fs::path home =
-      fs::temp_directory_path() / ("asset8-bench-query-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  const int count = assetCount(argc, argv, "bench_query");
+  BenchInstallation installation("query", count);
   {
-    app::Catalogue catalogue(app::Installation::open(home));
-    catalogue.createCompany("BENCH", "Benchmark Co",
-                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    app::CompanyConnection connection = catalogue.openCompany("BENCH");
+    app::CompanyConnection connection = installation.catalogue().openCompany("BENCH");
     db::Store& store = *connection.store;
-    generate(store, count);
     app::Session session(store, "BENCH");
     session.setUser({"MASTER", app::UserKind::Master});
     session.setPeriod("201012");
@@ -70,6 +54,5 @@ int main(int argc, char** argv) {
     fmt::print("query put in force, {} assets selected, in {:.3f} s ({:.3f} s cpu)\n",
                session.selectedCount(), applied, cpu);
   }
-  fs::remove_all(home);
   return 0;
 }

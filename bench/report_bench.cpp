@@ -5,15 +5,13 @@
 //   bench_reports [assets=100000]
 
 #include <fmt/core.h>
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/catalogue.h"
 #include "app/session.h"
-#include "generated_company.h"
+#include "bench_installation.h"
 #include "periods/calendar.h"
 #include "reports/catalog.h"
 #include "reports/render.h"
@@ -37,24 +35,14 @@ class Counting final : public Progress {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (count <= 0) {
-    fmt::print(stderr, "usage: bench_reports [assets]\n");
-    return 2;
-  }
+  const int count = assetCount(argc, argv, "bench_reports");
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   QGuiApplication qapp(qtArgc, argv);
-  const fs::path home =
-      fs::temp_directory_path() / ("asset8-bench-reports-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  BenchInstallation installation("reports", count);
   {
-    app::Catalogue catalogue(app::Installation::open(home));
-    catalogue.createCompany("BENCH", "Benchmark Co",
-                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    app::CompanyConnection connection = catalogue.openCompany("BENCH");
+    app::CompanyConnection connection = installation.catalogue().openCompany("BENCH");
     db::Store& store = *connection.store;
-    generate(store, count);
     for (const char* code : kGeneratedCategories) {
       db::Record c = store.newRecord("CODE");
       c.set("CODE", code);
@@ -90,7 +78,7 @@ int main(int argc, char** argv) {
       request.allCategories = true;
       Counting progress;
       double cpu = 0;
-      const fs::path file = home / (std::string(c.code) + "." + c.ext);
+      const fs::path file = installation.home() / (std::string(c.code) + "." + c.ext);
       const double seconds = secondsOf(
           [&] {
             const auto doc = reports::produceReport(session, request, progress);
@@ -103,6 +91,5 @@ int main(int argc, char** argv) {
                  pages ? fmt::format("{:.0f}", static_cast<double>(pages) / seconds) : "");
     }
   }
-  fs::remove_all(home);
   return 0;
 }

@@ -17,6 +17,12 @@ class Prompter {
   virtual ~Prompter() = default;
   // A Yes/No question; true for Yes.
   virtual bool confirm(std::string_view text, MessageKind kind = MessageKind::Confirmation) = 0;
+  // A question answered with one of two named buttons, the first being the default; true
+  // for the first. Where buttons cannot be named it is asked as a Yes/No question.
+  virtual bool choose(std::string_view text, std::string_view /*first*/,
+                      std::string_view /*second*/) {
+    return confirm(text);
+  }
   // A message with one button.
   virtual void message(std::string_view text, MessageKind kind = MessageKind::Information) = 0;
   // A line of input (a password is asked with secret set); nullopt when cancelled.

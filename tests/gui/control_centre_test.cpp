@@ -108,7 +108,10 @@ TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
   centre.action("PrepareCurrentPeriodReport")->trigger();
   EXPECT_EQ(centre.panel(1)->text(), "Prd:201005");  // the working period is given back
 
-  // Change Period/Exit: Cancel keeps the user and takes the period in the box.
+  // Change Period/Exit: Cancel keeps the user and takes the period in the box; what
+  // follows a login (a preset query's run) follows it again.
+  int afterLogin = 0;
+  centre.setAfterLogin([&afterLogin] { ++afterLogin; });
   QTimer::singleShot(0, &*login, [this] {
     EXPECT_TRUE(login->cancelButton()->isVisible());
     QTest::keyClick(login->periodBox(), Qt::Key_PageUp);
@@ -117,6 +120,7 @@ TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
   });
   centre.BTNChgPeriodClick();
   EXPECT_EQ(centre.panel(1)->text(), "Prd:201006");
+  EXPECT_EQ(afterLogin, 1);
 
   // The exchange-rate view shows its label; the standard view hides it.
   QTest::mouseClick(centre.button("btnExgRate"), Qt::LeftButton);
@@ -129,6 +133,7 @@ TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
     QTest::mouseClick(login->findChild<QPushButton*>("BtnLogout"), Qt::LeftButton);
   });
   centre.BTNChgPeriodClick();
+  EXPECT_EQ(afterLogin, 1) << "not after a logout";
   session->leave();
   const auto row = catalogue.find("ACME");
   EXPECT_EQ(row->openLogins, 0);

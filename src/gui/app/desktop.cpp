@@ -52,16 +52,19 @@ void runCompany(app::CompanyConnection& connection, app::Catalogue& catalogue, P
   TFormLogin2 login(session, options, prompter, parent);
   if (!login.run(false)) return;
   session.enter(catalogue);
-  {
-    // The run the user agreed to at login for a preset query on run-time values.
+  // The run the user agreed to, at login or at a change of period, for a preset query on
+  // run-time values.
+  const auto afterLogin = [&] {
     TFormMsg progress(prompter, parent);
     preset.finish(session, prompter, progress);
     progress.finish();
-  }
+  };
+  afterLogin();
   TSplashForm splash;
   splash.show();
   QApplication::processEvents();
   TFmFAMain centre(session, login, prompter, serviceUser, parent);
+  centre.setAfterLogin(afterLogin);
   centre.showSession();
   splash.done();
   splash.hide();

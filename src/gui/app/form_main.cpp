@@ -414,6 +414,7 @@ void TFmFAMain::toggle(app::Exclusion which) {
 
 void TFmFAMain::BTNChgPeriodClick() {
   if (login_.run(true)) {
+    if (afterLogin_) afterLogin_();
     showSession();
   } else {
     accept();  // "&Logout": the user's work in the company ends

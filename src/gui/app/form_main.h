@@ -34,6 +34,9 @@ class TFmFAMain final : public QDialog {
 
   // The "show" step after a login or a change of period.
   void showSession();
+  // What follows a login before the session is shown (the current-values run a preset
+  // query asked for); run again after each change of period.
+  void setAfterLogin(std::function<void()> afterLogin) { afterLogin_ = std::move(afterLogin); }
 
   QPushButton* button(const std::string& name) const;
   QAction* action(const std::string& name) const;
@@ -66,6 +69,7 @@ class TFmFAMain final : public QDialog {
   std::map<std::string, QAction*> actions_;
   std::map<std::string, std::function<void()>> screens_;
   std::set<std::string> selfLogging_;
+  std::function<void()> afterLogin_;
   // The currency views and exclusion toggles: offered whatever screens the build has.
   std::set<std::string> viewsAndToggles_;
   QStatusBar* status_;

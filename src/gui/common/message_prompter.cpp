@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace asset8::gui {
 
@@ -50,6 +51,17 @@ bool MessagePrompter::confirm(std::string_view text, MessageKind kind) {
                   parent_);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+bool MessagePrompter::choose(std::string_view text, std::string_view first,
+                             std::string_view second) {
+  QMessageBox box(QMessageBox::Question, titleOf(MessageKind::Confirmation), qs(text),
+                  QMessageBox::NoButton, parent_);
+  QPushButton* firstButton = box.addButton(qs(first), QMessageBox::AcceptRole);
+  box.addButton(qs(second), QMessageBox::RejectRole);
+  box.setDefaultButton(firstButton);
+  box.exec();
+  return box.clickedButton() == firstButton;
 }
 
 void MessagePrompter::message(std::string_view text, MessageKind kind) {

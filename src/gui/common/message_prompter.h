@@ -13,6 +13,7 @@ class MessagePrompter final : public Prompter {
   void setParent(QWidget* parent) { parent_ = parent; }
 
   bool confirm(std::string_view text, MessageKind kind) override;
+  bool choose(std::string_view text, std::string_view first, std::string_view second) override;
   void message(std::string_view text, MessageKind kind) override;
   std::optional<std::string> ask(std::string_view caption, std::string_view prompt,
                                  bool secret) override;

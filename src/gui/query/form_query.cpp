@@ -344,7 +344,7 @@ void TFormQuery::previewClick() {
 void TFormQuery::closeClick() {
   const std::string code = shownCode();
   if (!preset_ && !code.empty() && book_.header(code) &&
-      prompter_.confirm(kWhatToDoWithQuery, MessageKind::Confirmation)) {
+      prompter_.choose(kWhatToDoWithQuery, kUseQuery, kQueryUnchanged)) {
     try {
       TFormMsg progress(prompter_, this);
       query::applySavedQuery(session_, code, prompter_, progress);

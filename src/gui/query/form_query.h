@@ -21,6 +21,8 @@ class Session;
 namespace asset8::gui {
 
 inline constexpr const char* kWhatToDoWithQuery = "What to do with this query ?";
+inline constexpr const char* kUseQuery = "Use Query";
+inline constexpr const char* kQueryUnchanged = "Current Query remain unchanged.";
 inline constexpr const char* kDeleteLineQuestion = "Are you sure to this Line ?";
 
 // TFormQuery, the query generator: a saved query's lines edited, previewed and put in force,
