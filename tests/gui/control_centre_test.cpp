@@ -95,7 +95,8 @@ TEST_F(ControlCentreTest, MasterLogsInSeesTheStatusChangesPeriodAndLeaves) {
   EXPECT_FALSE(centre.button("TTCapitalAllowance")->isVisibleTo(&centre));
   EXPECT_TRUE(centre.button("TTUpdateAssets")->isVisibleTo(&centre));
   // A command whose screen this build does not have is there, but disabled.
-  EXPECT_FALSE(centre.action("QueryExpert1")->isEnabled());
+  EXPECT_FALSE(centre.action("JournalLedgerExport1")->isEnabled());
+  EXPECT_TRUE(centre.action("QueryExpert1")->isEnabled());
   EXPECT_TRUE(centre.action("AssetPeriod")->isEnabled());
   EXPECT_TRUE(centre.action("QuickEntry1")->isEnabled());
 

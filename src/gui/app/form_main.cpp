@@ -304,6 +304,9 @@ void TFmFAMain::registerScreens() {
       openAssetRegister(session_, prompter_, this, tab, assetDialogs());
     };
   screens_["TransferProgram1"] = [this] { openTransferRecord(session_, prompter_, this); };
+  // The query generator and the choice of a saved query.
+  screens_["QueryExpert1"] = [this] { runQueryExpert(session_, prompter_, this); };
+  screens_["QuerySelection1"] = [this] { runQuerySelection(session_, prompter_, this); };
 }
 
 // The dialogs the register opens on its asset, and the setup screens it reaches.
@@ -332,9 +335,6 @@ std::map<std::string, TFmUpdate::AssetDialog> TFmFAMain::assetDialogs() {
       {TFmUpdate::kRename,
        [this](const reg::AssetKey& key) { TForm3(session_, key, prompter_, this).exec(); }},
   };
-  // The query generator and the choice of a saved query.
-  screens_["QueryExpert1"] = [this] { runQueryExpert(session_, prompter_, this); };
-  screens_["QuerySelection1"] = [this] { runQuerySelection(session_, prompter_, this); };
 }
 
 void TFmFAMain::reportRun(const runs::RecalculationResult& result) {
