@@ -38,6 +38,7 @@
 #include "gui/setup/form_gltable.h"
 #include "gui/setup/form_group_code.h"
 #include "gui/setup/form_grp_code.h"
+#include "gui/transactions/form_dispose_assets.h"
 #include "reports/catalog.h"
 #include "runs/recalculation.h"
 #include "security/audit.h"
@@ -304,6 +305,8 @@ void TFmFAMain::registerScreens() {
       openAssetRegister(session_, prompter_, this, tab, assetDialogs());
     };
   screens_["TransferProgram1"] = [this] { openTransferRecord(session_, prompter_, this); };
+  // Disposal of the listed asset.
+  screens_["TTDisposeAssets"] = [this] { openDisposeAssets(session_, prompter_, this); };
 }
 
 // The dialogs the register opens on its asset, and the setup screens it reaches.
