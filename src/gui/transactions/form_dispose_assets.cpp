@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -58,6 +59,8 @@ QTableWidget* chargeGrid(QWidget* parent, const char* name) {
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setFocusPolicy(Qt::NoFocus);
+  g->setColumnWidth(0, 70);
+  g->setMinimumWidth(210);
   return g;
 }
 
@@ -231,9 +234,19 @@ void TFmDisposeAssets::build() {
     shown->setReadOnly(true);
     shown->setFocusPolicy(Qt::NoFocus);
   }
+  // The purchaser list shows the code and the name; the box takes the code.
   auto* purchaser = new QComboBox(this);
   purchaser->setEditable(true);
   purchaser->setInsertPolicy(QComboBox::NoInsert);
+  purchasers_ = new QStandardItemModel(0, 2, purchaser);
+  purchasers_->setHorizontalHeaderLabels({"Code", "Purchaser"});
+  purchaser->setModel(purchasers_);
+  auto* purchaserView = new QTableView(purchaser);
+  purchaserView->verticalHeader()->hide();
+  purchaserView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  purchaserView->horizontalHeader()->setStretchLastSection(true);
+  purchaserView->setMinimumWidth(320);
+  purchaser->setView(purchaserView);
   addBox("PURCHASER", purchaser);
   connect(purchaser, &QComboBox::activated, this, [this] {
     if (!refreshing_) commit(*boxes_.at("PURCHASER"));
@@ -267,7 +280,7 @@ void TFmDisposeAssets::build() {
   body->addLayout(pick, 4);
   body->addLayout(middle, 3);
   body->addWidget(panel, 4);
-  body->addLayout(grids, 2);
+  body->addLayout(grids, 3);
 
   // The commands.
   auto* foot = new QHBoxLayout;
@@ -301,20 +314,23 @@ void TFmDisposeAssets::build() {
   auto* main = new QVBoxLayout(this);
   main->addLayout(body, 1);
   main->addLayout(foot);
-  resize(1360, 560);
+  resize(1400, 560);
 }
 
 void TFmDisposeAssets::fillPurchasers() {
   QComboBox* box = boxes_.at("PURCHASER")->combo();
   const QSignalBlocker block(box);
-  box->clear();
-  box->addItem("", QString());
+  purchasers_->removeRows(0, purchasers_->rowCount());
+  auto add = [&](const QString& code, const QString& name) {
+    auto* c = new QStandardItem(code);
+    c->setData(code, Qt::UserRole);
+    purchasers_->appendRow({c, new QStandardItem(name)});
+  };
+  add({}, {});
   try {
     setup::CodeList list(session_, transactions::kPurchaserCategory);
-    for (const db::Record& r : list.sorted(setup::CodeList::SortBy::Code)) {
-      const std::string code = text::trim(r.str("CODE"));
-      box->addItem(qs(code + "  " + text::trim(r.str("DESC"))), qs(code));
-    }
+    for (const db::Record& r : list.sorted(setup::CodeList::SortBy::Code))
+      add(qs(text::trim(r.str("CODE"))), qs(text::trim(r.str("DESC"))));
   } catch (const std::exception& e) {
     prompter_.message(e.what(), MessageKind::Error);
   }
@@ -516,7 +532,7 @@ void TFmDisposeAssets::refreshBoxes() {
   const QString code = shownText(*boxes_.at("PURCHASER"));
   QComboBox* purchaser = boxes_.at("PURCHASER")->combo();
   const int i = code.isEmpty() ? -1 : purchaser->findData(code);
-  purchaserName_->setText(i >= 0 ? purchaser->itemText(i).mid(code.size()).trimmed() : QString());
+  purchaserName_->setText(i >= 0 ? purchasers_->item(i, 1)->text() : QString());
 }
 
 void TFmDisposeAssets::refreshGrids() {

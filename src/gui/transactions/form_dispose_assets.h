@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStandardItemModel;
 class QTableView;
 class QTableWidget;
 
@@ -118,6 +119,7 @@ class TFmDisposeAssets final : public QDialog {
   QLineEdit* searchName_;
   QTableView* pickView_;
   AssetPickModel* pickModel_;
+  QStandardItemModel* purchasers_ = nullptr;
   QLabel* purchaserName_ = nullptr;
   QLabel* gridCaption_ = nullptr;
   QTableWidget* deprGrid_ = nullptr;
