@@ -89,12 +89,14 @@ class DisposeScreenTest : public transactions::testing::DisposalTest {
   }
   static std::vector<std::string> grid(QTableWidget* g) {
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(g->rowCount()));
     for (int r = 0; r < g->rowCount(); ++r)
       out.push_back(ss(g->item(r, 0)->text() + " " + g->item(r, 1)->text()));
     return out;
   }
   static std::vector<std::string> rowsOf(const std::vector<engine::DeprRow>& rows) {
     std::vector<std::string> out;
+    out.reserve(rows.size());
     for (const auto& r : rows) out.push_back(r.PERIOD + " " + r.AMOUNT.toString(2));
     return out;
   }
