@@ -51,6 +51,8 @@ inline constexpr std::string_view kUndisposePeriod =
     "Must in the same period with the dispose period in order to undispose it!";
 inline constexpr std::string_view kUndisposeQuestion = "Are you sure to undisposed ?";
 inline constexpr std::string_view kIncomplete = "Incomplete Process.";
+// Esc during an entry or edit: what was keyed is dropped only after this question.
+inline constexpr std::string_view kCancelQuestion = "Cancel this disposal ?";
 inline constexpr std::string_view kF12Hint = "<Press F12 to recalculate>";
 inline constexpr std::string_view kDisposalNote =
     "Note : Use [Enter] or [Tab] \n           to move cursor after \n           Select  -\n"

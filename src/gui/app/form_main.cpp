@@ -38,6 +38,7 @@
 #include "gui/setup/form_gltable.h"
 #include "gui/setup/form_group_code.h"
 #include "gui/setup/form_grp_code.h"
+#include "gui/transactions/form_dispose_assets.h"
 #include "reports/catalog.h"
 #include "runs/recalculation.h"
 #include "security/audit.h"
@@ -307,6 +308,8 @@ void TFmFAMain::registerScreens() {
   // The query generator and the choice of a saved query.
   screens_["QueryExpert1"] = [this] { runQueryExpert(session_, prompter_, this); };
   screens_["QuerySelection1"] = [this] { runQuerySelection(session_, prompter_, this); };
+  // Disposal of the listed asset.
+  screens_["TTDisposeAssets"] = [this] { openDisposeAssets(session_, prompter_, this); };
 }
 
 // The dialogs the register opens on its asset, and the setup screens it reaches.

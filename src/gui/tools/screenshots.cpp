@@ -49,6 +49,7 @@
 #include "gui/setup/form_gltable.h"
 #include "gui/setup/form_group_code.h"
 #include "gui/setup/form_grp_code.h"
+#include "gui/transactions/form_dispose_assets.h"
 #include "query/queries.h"
 #include "register/asset_register.h"
 #include "reports/catalog.h"
@@ -62,6 +63,7 @@
 #include "setup/exchange_rates.h"
 #include "setup/ledger_codes.h"
 #include "transactions/cost_allocation.h"
+#include "transactions/disposal.h"
 
 namespace {
 
@@ -462,6 +464,26 @@ int main(int argc, char** argv) {
       auto* destination = transfer.findChild<QComboBox*>("ComboDestination");
       destination->setCurrentIndex(destination->findData("HQ"));
       save(transfer, out, "TForm8");
+    }
+
+    {
+      // A disposal of the van in progress: date, period and amount keyed, not yet saved.
+      setup::CodeList purchasers(session, "SUP");
+      if (!purchasers.find("CITYMTRS"))
+        purchasers.add({{"CODE", "CITYMTRS"}, {"DESC", "City Motors Pte Ltd"}});
+      gui::TFmDisposeAssets dispose(session, prompter);
+      dispose.showAsset(reg::AssetKey::live("V-0001"));
+      transactions::Disposal& entry = dispose.disposal();
+      if (entry.startNew()) {
+        entry.setPeriod(entry.setDate(Date::fromYmd(2010, 11, 20)));
+        entry.setTreatment(transactions::Treatment::Prorate);
+        entry.setAmount(Money::fromDouble(52000));
+        entry.setPurchaser("CITYMTRS");
+        entry.setRemarks("Replaced by new van");
+      }
+      dispose.refresh();
+      save(dispose, out, "TFmDisposeAssets");
+      entry.cancel();
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
