@@ -54,6 +54,7 @@ void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
     if (it->dbl("PERCENT") == entry.percent) return;
     it->set("PERCENT", entry.percent);
     store_.update(*it);
+    written_ = true;
     return;
   }
   db::Record r = store_.newRecord("COSTCTR");
@@ -63,6 +64,7 @@ void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
   r.set("COST_CENTER", entry.costCentre);
   r.set("PERCENT", entry.percent);
   store_.insert(r);
+  written_ = true;
   auto at = std::find_if(rows_.begin(), rows_.end(), [&](const db::Record& x) {
     return !rowBefore(x, period, entry.costCentre);
   });
@@ -80,6 +82,7 @@ void CostCentreRows::removeAfter(std::string_view period) {
   auto where = keyOf(key_, "ASSET_CODE");
   where.push_back({"PERIOD", db::Condition::Op::Gt, std::string(period)});
   store_.removeWhere("COSTCTR", where);
+  written_ = true;
   std::erase_if(rows_, [&](const db::Record& r) { return r.str("PERIOD") > period; });
 }
 
@@ -93,12 +96,14 @@ void CostCentreRows::removeRange(std::string_view from, std::string_view to) {
   where.push_back({"PERIOD", db::Condition::Op::Ge, std::string(from)});
   where.push_back({"PERIOD", db::Condition::Op::Le, std::string(to)});
   store_.removeWhere("COSTCTR", where);
+  written_ = true;
   std::erase_if(rows_, inRange);
 }
 
 void CostCentreRows::removeAll() {
   if (rows_.empty()) return;
   store_.removeWhere("COSTCTR", keyOf(key_, "ASSET_CODE"));
+  written_ = true;
   rows_.clear();
 }
 
