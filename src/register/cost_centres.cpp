@@ -116,14 +116,20 @@ void followRetirement(CostCentreRows& rows, std::string_view oldRetire, std::str
                       std::string_view workingYear, std::string_view costCentre) {
   if (oldRetire.empty()) return;
   const int year = period::yearOf(workingYear);
+  const std::string_view kept = oldRetire < newRetire ? oldRetire : newRetire;
   if (!rows.hasPeriod(period::make(year, 1))) {
     SplitList list = rows.empty() ? SplitList{{std::string(costCentre), 100.0}}
                                   : rows.splitOf(rows.latestPeriod());
-    for (int m = 1; m <= 12; ++m)
-      for (const SplitEntry& e : list) rows.put(period::make(year, m), e);
+    // Not the periods after the retirement: they would be taken away again below, and
+    // written and removed at every save of an asset retired before the year.
+    for (int m = 1; m <= 12; ++m) {
+      const std::string p = period::make(year, m);
+      if (std::string_view(p) > kept) break;
+      for (const SplitEntry& e : list) rows.put(p, e);
+    }
   }
   const SplitList last = rows.splitOf(oldRetire);
-  rows.removeAfter(oldRetire < newRetire ? oldRetire : newRetire);
+  rows.removeAfter(kept);
   // Twelve periods a year: a life longer by years takes the old last split into each.
   std::string p(oldRetire);
   for (int guard = 0; newRetire > std::string_view(p) && guard < 12 * 200; ++guard) {

@@ -102,15 +102,20 @@ void purgeUnlisted(db::Store& store, const std::string& year, const std::vector<
 }
 
 // The cost-centre split of the asset's first period on file, copied into every period of
-// the year: rows found are updated, missing ones appended. Returns whether anything was
-// written.
-bool copyCostCentres(db::Store& store, const reg::AssetKey& key, const std::string& year) {
+// the year up to the asset's retirement: rows found are updated, missing ones appended.
+// (The save takes away the periods after the retirement; copied, they would be written and
+// removed again at every run.) Returns whether anything was written.
+bool copyCostCentres(db::Store& store, const reg::AssetKey& key, const std::string& year,
+                     const std::string& retire) {
   reg::CostCentreRows rows(store, key);
   if (rows.empty()) return false;
   const reg::SplitList split = rows.splitOf(rows.periods().front());
   const int y = period::yearOf(year);
-  for (const reg::SplitEntry& entry : split)
-    for (int k = 1; k <= 12; ++k) rows.put(period::make(y, k), entry);
+  for (int k = 1; k <= 12; ++k) {
+    const std::string p = period::make(y, k);
+    if (!retire.empty() && p > retire) break;
+    for (const reg::SplitEntry& entry : split) rows.put(p, entry);
+  }
   return rows.written();
 }
 
@@ -139,7 +144,7 @@ bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const st
     where.push_back(db::eq("YEAR", year));
     written = store.removeWhere("FAACCDEP", where) > 0;
   }
-  if (copyCostCentres(store, key, year)) written = true;
+  if (copyCostCentres(store, key, year, text::trim(edit.row.str("RETIRE_DATE")))) written = true;
   edit.recalculate = false;
   if (text::trim(edit.row.str("STD_METHOD")) != "SLN") clearNetBook(edit.row);
   if (assets.save(edit, {reg::SaveCaller::RecalculateAll}).written) written = true;

@@ -54,8 +54,9 @@ class RerunTest : public RunsTest {
     return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
   }
 
-  // Four assets of different kinds: a straight line by years, one by months on a split of
-  // two cost centres, one revalued, one not capitalised.
+  // Assets of different kinds: a straight line by years, one by months on a split of two
+  // cost centres, one revalued, one not capitalised, one retired before the year and one
+  // retiring in it (whose cost-centre rows end with the retirement).
   void addRegister() {
     addSly("FA1");
     add("FA2", "SLM", 48, 9600, "201003");
@@ -76,6 +77,8 @@ class RerunTest : public RunsTest {
     t.set("REV_AMOUNT", M(800));
     store().insert(t);
     add("FA4", "NC", 0, 500, "201001");
+    add("FA5", "SLY", 1, 1200, "200901");
+    add("FA6", "SLM", 6, 600, "201003");
   }
 
   RecalculationResult recalculate() {
@@ -88,16 +91,16 @@ TEST_P(RerunTest, RecalculationAgainWritesNothingAndRewritesOnlyWhatDiffers) {
   addRegister();
   const RecalculationResult first = recalculate();
   ASSERT_TRUE(first.ok());
-  EXPECT_EQ(first.recalculated, 3);
+  EXPECT_EQ(first.recalculated, 5);
 
   const auto before = snapshot();
   const RecalculationResult again = recalculate();
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(again.recalculated, 3);
-  EXPECT_EQ(again.unchanged, 3);
+  EXPECT_EQ(again.recalculated, 5);
+  EXPECT_EQ(again.unchanged, 5);
   EXPECT_EQ(again.summaryText(),
-            "Recalculated 3 of 4 assets for period 201012 (3 unchanged, 1 not capitalised). "
-            "Rec:4");
+            "Recalculated 5 of 6 assets for period 201012 (5 unchanged, 1 not capitalised). "
+            "Rec:6");
   const auto now = snapshot();
   for (const std::string& t : kTables) EXPECT_EQ(now.at(t), before.at(t)) << t;
 
@@ -116,8 +119,8 @@ TEST_P(RerunTest, RecalculationAgainWritesNothingAndRewritesOnlyWhatDiffers) {
 
   const RecalculationResult third = recalculate();
   ASSERT_TRUE(third.ok());
-  EXPECT_EQ(third.recalculated, 3);
-  EXPECT_EQ(third.unchanged, 1);
+  EXPECT_EQ(third.recalculated, 5);
+  EXPECT_EQ(third.unchanged, 3);
   EXPECT_EQ(charges("FA2", "2010")[10], charge.toString(2));
   EXPECT_EQ(asset("FA3").money("_NETTBV"), nbv);
   const auto after = snapshot();
@@ -137,7 +140,7 @@ TEST_P(RerunTest, CurrentValuesAgainWritesNothingAndRewritesOnlyWhatDiffers) {
 
   const auto before = snapshot();
   const CurrentValuesResult again = runCurrentValues(*session, prompter, progress);
-  EXPECT_EQ(again.assets, 4);
+  EXPECT_EQ(again.assets, 6);
   EXPECT_EQ(again.written, 0);
   EXPECT_EQ(snapshot(), before);
 
