@@ -1,7 +1,9 @@
 // The whole-register runs over a company of generated assets of mixed methods (straight
 // line by years, by percent, by months, a few not capitalised), each with its cost-centre
 // split of the working year:
-//   1. the recalculation for the working period 201012 (the year's first posting);
+//   1. the recalculation for the working period 201012 (the year's first posting), then
+//      the same run again, where nothing changed and nothing is written, and once more
+//      after 1 % of the assets had their cost changed;
 //   2. the new year's recalculation for 201112, which writes about 27 rows per asset:
 //      twelve DEPR rows, the FAACCDEP row, twelve COSTCTR rows, the CAP_ALLW row and the
 //      asset row itself;
@@ -133,11 +135,12 @@ int main(int argc, char** argv) {
   fs::remove_all(home);
   Quiet quiet;
   SilentProgress silent;
-  double current = 0, newYear = 0, values = 0, plain = 0;
-  double currentCpu = 0, newYearCpu = 0, valuesCpu = 0, plainCpu = 0;
+  double current = 0, newYear = 0, values = 0, plain = 0, rerun = 0, rerunChanged = 0;
+  double currentCpu = 0, newYearCpu = 0, valuesCpu = 0, plainCpu = 0, rerunCpu = 0,
+         rerunChangedCpu = 0;
   long long plainRows = 0;
   int nonCapitalised = 0;
-  runs::RecalculationResult first, second;
+  runs::RecalculationResult first, second, unchanged, changed;
   {
     app::Catalogue catalogue(app::Installation::open(home));
     catalogue.createCompany("BENCH", "Benchmark Co",
@@ -156,6 +159,20 @@ int main(int argc, char** argv) {
     session.setPeriod("201012");
     current =
         secondsOf([&] { first = runs::runRecalculation(session, quiet, silent, {}); }, &currentCpu);
+    rerun = secondsOf([&] { unchanged = runs::runRecalculation(session, quiet, silent, {}); },
+                      &rerunCpu);
+    {
+      // Every hundredth asset's cost goes up by 100.
+      db::Transaction tx(store);
+      for (int i = 0; i < count; i += 100)
+        store.execute(
+            "UPDATE \"ASSET.ADT\" SET PURCHASE_COST = PURCHASE_COST + 1000000 WHERE "
+            "ASSET.ASSET_NO = :NO",
+            {{"NO", db::Value(number(i))}});
+      tx.commit();
+    }
+    rerunChanged = secondsOf([&] { changed = runs::runRecalculation(session, quiet, silent, {}); },
+                             &rerunChangedCpu);
     newYear = secondsOf(
         [&] {
           second = runs::runRecalculation(session, quiet, silent, {"201112", true});
@@ -193,6 +210,12 @@ int main(int argc, char** argv) {
              nonCapitalised);
   line("recalculation 201012 (first posting)", static_cast<double>(first.recalculated), "assets/s",
        current, currentCpu);
+  line("the same again, nothing changed", static_cast<double>(unchanged.recalculated), "assets/s",
+       rerun, rerunCpu);
+  fmt::print("  {:<38} {:9} of {} unchanged\n", "", unchanged.unchanged, unchanged.recalculated);
+  line("again after changing 1 % of the costs", static_cast<double>(changed.recalculated),
+       "assets/s", rerunChanged, rerunChangedCpu);
+  fmt::print("  {:<38} {:9} of {} unchanged\n", "", changed.unchanged, changed.recalculated);
   line("new year's recalculation 201112", static_cast<double>(second.recalculated), "assets/s",
        newYear, newYearCpu);
   line("current values", n, "assets/s", values, valuesCpu);

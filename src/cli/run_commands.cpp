@@ -43,8 +43,7 @@ Money amountArgument(const std::string& text) {
 
 // The run's summary; the assets that failed are listed and end the command with 1.
 void report(Context& ctx, const runs::RecalculationResult& r) {
-  fmt::print("Recalculated {} of {} assets for period {} ({} not capitalised). {}\n",
-             r.recalculated, r.listed, r.period, r.skipped, r.statusText());
+  fmt::print("{}\n", r.summaryText());
   if (r.failed.empty()) return;
   std::vector<std::vector<std::string>> rows;
   for (const auto& f : r.failed)

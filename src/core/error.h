@@ -24,6 +24,18 @@ class StoreError : public std::runtime_error {
   explicit StoreError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The server broke off a transaction to settle a conflict with another workstation's
+// work (each waiting for the other, or a write that could not be kept in order with
+// theirs). Nothing of the transaction was kept, and the same work tried again normally
+// goes through. what() is the text a user sees, not the server's.
+class StoreConflict : public StoreError {
+ public:
+  StoreConflict()
+      : StoreError(
+            "Another workstation was changing the same records at the same time; nothing was "
+            "changed. Please try again.") {}
+};
+
 // A request that cannot be read: a value not of its field's form, a field or option the
 // operation does not take, a step asked of an operation in the wrong state. The front
 // end's usage error; what() names what was given and what was expected. It is an

@@ -39,6 +39,8 @@ constexpr Oid kNumeric = 1700;
 
 constexpr const char* kRowId = "_ROWID";
 constexpr const char* kKeyViolationState = "23505";
+constexpr const char* kDeadlockState = "40P01";
+constexpr const char* kSerializationState = "40001";
 
 // Rows of one table are sent when this many wait, or this much text.
 constexpr size_t kBatchRows = 8192;
@@ -68,6 +70,14 @@ bool resultOk(const PGresult* r) {
 bool isKeyViolation(const PGresult* r) {
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   return state && std::strcmp(state, kKeyViolationState) == 0;
+}
+
+// A deadlock the server broke, or a serialization failure: the transaction is lost but the
+// same work tried again normally succeeds.
+bool isConflict(const PGresult* r) {
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  return state &&
+         (std::strcmp(state, kDeadlockState) == 0 || std::strcmp(state, kSerializationState) == 0);
 }
 
 std::string errorText(PGconn* pg, const PGresult* r) {
@@ -353,6 +363,7 @@ class PgStore::Impl {
   // Why the open transaction went wrong, for the commit that must then fail.
   std::string failure;
   bool failureWasKey = false;
+  bool failureWasConflict = false;
 
   PGconn* pg() const { return conn->get(); }
 
@@ -363,12 +374,15 @@ class PgStore::Impl {
 
   [[noreturn]] void fail(const PGresult* r) {
     const bool key = isKeyViolation(r);
+    const bool conflict = isConflict(r);
     const std::string msg = key ? std::string("Key violation.") : errorText(pg(), r);
     if (depth > 0 && failure.empty()) {
       failure = msg;
       failureWasKey = key;
+      failureWasConflict = conflict;
     }
     if (key) throw KeyViolation();
+    if (conflict) throw StoreConflict();
     throw StoreError(msg);
   }
 
@@ -585,6 +599,7 @@ class PgStore::Impl {
     reserves.clear();
     failure.clear();
     failureWasKey = false;
+    failureWasConflict = false;
     conn->releaseDeferred();
   }
 };
@@ -1045,6 +1060,16 @@ std::unique_ptr<TableLock> PgStore::tryLockRow(std::string_view table, std::int6
   return std::make_unique<AdvisoryLock>(impl_->conn, key);
 }
 
+void PgStore::lockRows(const Read& read) {
+  auto def = table(read.table);
+  impl_->flush();
+  std::vector<Value> params;
+  const std::string sqlText = "SELECT 1 FROM " + quoteIdent(def->name) +
+                              sql::where(*def, read.where, params) +
+                              sql::orderBy(*def, read.orderBy, SqlFlavor::Postgres) + " FOR UPDATE";
+  impl_->run(positional(sqlText), params, true);
+}
+
 namespace {
 std::vector<Value> bindByName(const TranslatedSql& tr, const Params& params) {
   std::vector<Value> values;
@@ -1193,6 +1218,7 @@ void PgStore::commit() {
   // error; the caller must hear that its work is lost.
   if (PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR) {
     if (impl_->failureWasKey) throw KeyViolation();
+    if (impl_->failureWasConflict) throw StoreConflict();
     throw StoreError(impl_->failure.empty() ? "The transaction failed and was rolled back"
                                             : impl_->failure);
   }
@@ -1219,6 +1245,7 @@ void PgStore::rollback() {
     // The savepoint took the failed statement with it; the transaction is sound again.
     impl_->failure.clear();
     impl_->failureWasKey = false;
+    impl_->failureWasConflict = false;
   }
 }
 

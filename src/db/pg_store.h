@@ -89,6 +89,7 @@ class PgStore final : public Store {
   // The two-key advisory lock (table, row identity), which the server keeps apart from
   // the one-key table locks; like them it goes with the connection.
   std::unique_ptr<TableLock> tryLockRow(std::string_view table, std::int64_t rowId) override;
+  void lockRows(const Read& read) override;
 
   ResultSet query(std::string_view sql, const Params& params = {}) override;
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;

@@ -153,6 +153,14 @@ class Store {
   // The same, throwing StoreError when somebody else holds the row.
   std::unique_ptr<TableLock> lockRow(std::string_view table, std::int64_t rowId);
 
+  // Inside a transaction: the rows a read picks are kept from every other connection's
+  // writes until the transaction ends, taken one after the other in the read's order, and
+  // the call waits for those another transaction is writing. Every road that writes an
+  // asset and its rows takes the asset row first and several of them in key order, so
+  // that two of them never wait for each other. A store whose transactions already keep
+  // out every other writer has nothing to do.
+  virtual void lockRows(const Read& read) { (void)read; }
+
   // SQL in the system's own dialect (quoted table files with alias, quoted
   // identifiers in any case, TRUE/FALSE, concat, substring, :NAME parameters).
   virtual ResultSet query(std::string_view sql, const Params& params = {}) = 0;

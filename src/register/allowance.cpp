@@ -134,7 +134,7 @@ void storeAllowance(db::Record& row, const db::Record& asset, const AllowanceFig
 }
 
 AllowanceFigures updateAllowance(db::Store& store, const db::Record& asset,
-                                 std::string_view workingPeriod) {
+                                 std::string_view workingPeriod, bool* written) {
   const std::string year(workingPeriod.substr(0, 4));
   const AssetKey key = AssetKey::of(asset);
   AllowanceRows rows = readAllowanceRows(store, key, year);
@@ -145,10 +145,14 @@ AllowanceFigures updateAllowance(db::Store& store, const db::Record& asset,
   openingBalance(row, asset, calc, rows.previous);
   const AllowanceFigures f = allowanceFigures(asset, row, calc);
   storeAllowance(row, asset, f);
+  bool changed = true;
   if (!row.stored())
     store.insert(row);
   else if (row.values() != before.values())
     store.update(row);
+  else
+    changed = false;
+  if (written) *written = changed;
   return f;
 }
 

@@ -62,9 +62,10 @@ AllowanceFigures allowanceFigures(const db::Record& asset, const db::Record& row
 void storeAllowance(db::Record& row, const db::Record& asset, const AllowanceFigures& f);
 
 // The save's step on the allowance: the working year's row of the asset brought up to
-// date (made when missing) and posted. Returns the figures stored.
+// date (made when missing) and posted, unless it already holds them (`written` tells
+// which). Returns the figures stored.
 AllowanceFigures updateAllowance(db::Store& store, const db::Record& asset,
-                                 std::string_view workingPeriod);
+                                 std::string_view workingPeriod, bool* written = nullptr);
 
 // A new CAP_ALLW row of the asset for a year.
 db::Record newAllowanceRow(db::Store& store, const AssetKey& key, std::string_view year);

@@ -206,6 +206,10 @@ std::optional<db::Record> AssetRegister::find(const AssetKey& key) const {
       {db::Value(key.assetNo), db::Value(key.disposeDate), db::Value(key.disposePeriod)});
 }
 
+void AssetRegister::holdStored(const AssetKey& key) const {
+  store().lockRows(db::Read{"ASSET", keyOf(key, "ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD")});
+}
+
 std::optional<db::Record> AssetRegister::findByNumber(std::string_view assetNo) const {
   if (auto live = find(AssetKey::live(std::string(assetNo)))) return live;
   return store().first(db::Read{"ASSET",
@@ -286,19 +290,24 @@ struct AssetRegister::PostState {
   // The asset's schedule as it stands (read when not given).
   const ScheduleRows* schedule = nullptr;
   Valuation valuation;
+  // The post wrote the asset row or its split.
+  bool written = false;
 };
 
 void AssetRegister::postRow(db::Record& a, PostState& st) {
   retireAndTotal(a);
   auditPost(a, st);
-  updateSplit(a, st);
+  if (updateSplit(a, st)) st.written = true;
   storeValuation(a, st);
   if (st.recalculated) applyRebuildRules(a);
 
-  if (st.inserting)
+  if (st.inserting) {
     store().insert(a);
-  else if (!st.before || a.values() != st.before->values())
+    st.written = true;
+  } else if (!st.before || a.values() != st.before->values()) {
     store().update(a);
+    st.written = true;
+  }
 
   if (st.inserting) recordFirstMovement(a);
 }
@@ -315,8 +324,8 @@ void AssetRegister::auditPost(const db::Record& a, const PostState& st) {
 
 // The cost-centre split: seeded for a new asset, following a changed cost centre and the
 // retirement period of a stored one.
-void AssetRegister::updateSplit(const db::Record& a, const PostState& st) {
-  if (st.nonCapitalised) return;
+bool AssetRegister::updateSplit(const db::Record& a, const PostState& st) {
+  if (st.nonCapitalised) return false;
   const std::string& workingPeriod = session_.period();
   const std::string workingYear = workingPeriod.substr(0, 4);
   CostCentreRows split(store(), AssetKey::of(a));
@@ -329,6 +338,7 @@ void AssetRegister::updateSplit(const db::Record& a, const PostState& st) {
     followRetirement(split, st.before ? text::trim(st.before->str("RETIRE_DATE")) : std::string(),
                      text::trim(a.str("RETIRE_DATE")), workingYear, a.str("COST_CTR"));
   }
+  return split.written();
 }
 
 // The valuation snapshot kept on the row and the alternate-currency amounts.
@@ -384,6 +394,7 @@ void AssetRegister::post(db::Record& asset) {
   requireAssetWritable();
   if (!asset.stored()) throw StoreError("Record of ASSET not stored");
   db::Transaction tx(store());
+  holdStored(AssetKey::of(asset));
   PostState st;
   st.before = find(AssetKey::of(asset));
   postRow(asset, st);
@@ -478,7 +489,10 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   // of its balancing charge).
   postRow(a, s.st);
   s.result.valuation = s.st.valuation;
-  if (!s.disposedRecord) s.result.allowance = updateAllowance(store(), a, s.workingPeriod);
+  bool allowanceWritten = false;
+  if (!s.disposedRecord)
+    s.result.allowance = updateAllowance(store(), a, s.workingPeriod, &allowanceWritten);
+  s.result.written = s.st.written || rows.written() || allowanceWritten;
   tx.commit();
 
   edit.inserting = false;
@@ -526,6 +540,9 @@ void AssetRegister::checkAgainstStored(SaveState& s) {
     if (store().count("ASSET", {db::eq("ASSET_NO", a.str("ASSET_NO"))}) > 0)
       throw FieldRefusal("ASSET_NO", std::string(texts::kDuplicatedAssetCode));
   } else {
+    // The row is held before anything of the asset is written, and read again under the
+    // hold: the run over the register may have stored its figures since the edit began.
+    holdStored(edit.original);
     st.before = find(edit.original);
     if (!st.before) throw BusinessError("Asset " + edit.original.assetNo + " not found");
     if (trimmedField(*st.before, "ASSET_FLAG") == "D") {
@@ -550,12 +567,15 @@ SaveResult AssetRegister::saveNonCapitalised(SaveState& s, db::Transaction& tx) 
   a.set("DEP_FACTOR", 0.0);
   ScheduleRows rows(store(), key);
   rows.removeAll();
-  CostCentreRows(store(), key).removeAll();
+  CostCentreRows split(store(), key);
+  split.removeAll();
   st.nonCapitalised = true;
   st.schedule = &rows;
   postRow(a, st);
   result.valuation = st.valuation;
-  result.allowance = updateAllowance(store(), a, s.workingPeriod);
+  bool allowanceWritten = false;
+  result.allowance = updateAllowance(store(), a, s.workingPeriod, &allowanceWritten);
+  result.written = st.written || rows.written() || split.written() || allowanceWritten;
   tx.commit();
   edit.inserting = false;
   edit.original = key;

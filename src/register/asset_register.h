@@ -126,6 +126,9 @@ struct SaveResult {
   std::vector<std::string> warnings;
   Valuation valuation;
   AllowanceFigures allowance;
+  // Whether the save wrote anything: a stored asset whose rows all stand as the save
+  // would write them is left exactly as it was.
+  bool written = false;
 };
 
 // One entry of the pick list: the session's selection with its status.
@@ -147,6 +150,11 @@ class AssetRegister {
 
   // ---- Reading ---------------------------------------------------------------------
   std::optional<db::Record> find(const AssetKey& key) const;
+  // Inside a transaction: the stored asset row kept from every other workstation's writes
+  // until the transaction ends (waiting while one is writing it). Whatever writes an asset
+  // and its rows takes this first, so that no two writers wait for each other, and so
+  // that a reader under it sees the asset and its rows as one state.
+  void holdStored(const AssetKey& key) const;
   // The asset by number: the live row, else the most recent disposed one.
   std::optional<db::Record> findByNumber(std::string_view assetNo) const;
   // The same, refusing with "Asset " + number + " not found" when there is none.
@@ -255,7 +263,7 @@ class AssetRegister {
   struct PostState;
   void postRow(db::Record& asset, PostState& state);
   void auditPost(const db::Record& asset, const PostState& state);
-  void updateSplit(const db::Record& asset, const PostState& state);
+  bool updateSplit(const db::Record& asset, const PostState& state);
   void storeValuation(db::Record& asset, PostState& state);
   void applyRebuildRules(db::Record& asset);
   void recordFirstMovement(const db::Record& asset);

@@ -54,6 +54,7 @@ void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
     if (it->dbl("PERCENT") == entry.percent) return;
     it->set("PERCENT", entry.percent);
     store_.update(*it);
+    written_ = true;
     return;
   }
   db::Record r = store_.newRecord("COSTCTR");
@@ -63,6 +64,7 @@ void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
   r.set("COST_CENTER", entry.costCentre);
   r.set("PERCENT", entry.percent);
   store_.insert(r);
+  written_ = true;
   auto at = std::find_if(rows_.begin(), rows_.end(), [&](const db::Record& x) {
     return !rowBefore(x, period, entry.costCentre);
   });
@@ -80,6 +82,7 @@ void CostCentreRows::removeAfter(std::string_view period) {
   auto where = keyOf(key_, "ASSET_CODE");
   where.push_back({"PERIOD", db::Condition::Op::Gt, std::string(period)});
   store_.removeWhere("COSTCTR", where);
+  written_ = true;
   std::erase_if(rows_, [&](const db::Record& r) { return r.str("PERIOD") > period; });
 }
 
@@ -93,12 +96,14 @@ void CostCentreRows::removeRange(std::string_view from, std::string_view to) {
   where.push_back({"PERIOD", db::Condition::Op::Ge, std::string(from)});
   where.push_back({"PERIOD", db::Condition::Op::Le, std::string(to)});
   store_.removeWhere("COSTCTR", where);
+  written_ = true;
   std::erase_if(rows_, inRange);
 }
 
 void CostCentreRows::removeAll() {
   if (rows_.empty()) return;
   store_.removeWhere("COSTCTR", keyOf(key_, "ASSET_CODE"));
+  written_ = true;
   rows_.clear();
 }
 
@@ -111,14 +116,20 @@ void followRetirement(CostCentreRows& rows, std::string_view oldRetire, std::str
                       std::string_view workingYear, std::string_view costCentre) {
   if (oldRetire.empty()) return;
   const int year = period::yearOf(workingYear);
+  const std::string_view kept = oldRetire < newRetire ? oldRetire : newRetire;
   if (!rows.hasPeriod(period::make(year, 1))) {
     SplitList list = rows.empty() ? SplitList{{std::string(costCentre), 100.0}}
                                   : rows.splitOf(rows.latestPeriod());
-    for (int m = 1; m <= 12; ++m)
-      for (const SplitEntry& e : list) rows.put(period::make(year, m), e);
+    // Not the periods after the retirement: they would be taken away again below, and
+    // written and removed at every save of an asset retired before the year.
+    for (int m = 1; m <= 12; ++m) {
+      const std::string p = period::make(year, m);
+      if (std::string_view(p) > kept) break;
+      for (const SplitEntry& e : list) rows.put(p, e);
+    }
   }
   const SplitList last = rows.splitOf(oldRetire);
-  rows.removeAfter(oldRetire < newRetire ? oldRetire : newRetire);
+  rows.removeAfter(kept);
   // Twelve periods a year: a life longer by years takes the old last split into each.
   std::string p(oldRetire);
   for (int guard = 0; newRetire > std::string_view(p) && guard < 12 * 200; ++guard) {

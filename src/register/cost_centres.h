@@ -43,11 +43,14 @@ class CostCentreRows {
   void removeAfter(std::string_view period);
   void removeRange(std::string_view from, std::string_view to);
   void removeAll();
+  // Whether anything was written: a row found as it would be written is left alone.
+  bool written() const { return written_; }
 
  private:
   db::Store& store_;
   AssetKey key_;
   std::vector<db::Record> rows_;  // in PERIOD;COST_CENTER order
+  bool written_ = false;
 };
 
 // Seeding of a new asset: every month of every year from `firstYear` to `lastYear` gets

@@ -81,6 +81,8 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
         db::Record& rec = deprRecords_[static_cast<size_t>(it - depr_.begin())];
         engine::writeDeprRow(row, rec);
         store_.update(rec);
+        written_ = true;
+        written_ = true;
         *it = row;
         continue;
       }
@@ -88,6 +90,7 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
     db::Record rec = store_.newRecord("DEPR");
     engine::writeDeprRow(row, rec);
     store_.insert(rec);
+    written_ = true;
     engine::DeprRow stored = row;
     stored.ID = rec.integer("ID");
     depr_.push_back(std::move(stored));
@@ -101,6 +104,7 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
     db::Record rec = store_.newRecord("FAACCDEP");
     engine::writeAccDepRow(acc, rec);
     store_.insert(rec);
+    written_ = true;
     accDep_.push_back(acc);
     accDepRecords_.push_back(std::move(rec));
   } else if (it->ACC_DEP != acc.ACC_DEP || it->ACC_ADJ_DEP != acc.ACC_ADJ_DEP ||
@@ -108,6 +112,7 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
     db::Record& rec = accDepRecords_[static_cast<size_t>(it - accDep_.begin())];
     engine::writeAccDepRow(acc, rec);
     store_.update(rec);
+    written_ = true;
     *it = acc;
   }
 
@@ -116,6 +121,7 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
     for (size_t i = 0; i < accDep_.size();) {
       if (accDep_[i].YEAR == next) {
         store_.remove(accDepRecords_[i]);
+        written_ = true;
         accDep_.erase(accDep_.begin() + static_cast<long>(i));
         accDepRecords_.erase(accDepRecords_.begin() + static_cast<long>(i));
       } else {
@@ -130,6 +136,7 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
       if (revTrans_[i].MTH_AMOUNT != t.MTH_AMOUNT || revTrans_[i].ACC_AMOUNT != t.ACC_AMOUNT) {
         engine::writeRevTransFigures(t, revTransRecords_[i]);
         store_.update(revTransRecords_[i]);
+        written_ = true;
         revTrans_[i] = t;
       }
     }
@@ -145,6 +152,7 @@ void ScheduleRows::removeYear(const std::string& year) {
         continue;
       }
       store_.remove(records[i]);
+      written_ = true;
       rows.erase(rows.begin() + static_cast<long>(i));
       records.erase(records.begin() + static_cast<long>(i));
     }
@@ -154,8 +162,9 @@ void ScheduleRows::removeYear(const std::string& year) {
 }
 
 void ScheduleRows::removeAll() {
-  store_.removeWhere("DEPR", keyOf(key_, "ASSET_CODE"));
-  store_.removeWhere("FAACCDEP", keyOf(key_, "ASSET_CODE"));
+  const std::int64_t removed = store_.removeWhere("DEPR", keyOf(key_, "ASSET_CODE")) +
+                               store_.removeWhere("FAACCDEP", keyOf(key_, "ASSET_CODE"));
+  if (removed > 0) written_ = true;
   depr_.clear();
   deprRecords_.clear();
   accDep_.clear();

@@ -53,6 +53,8 @@ class ScheduleRows {
   void write(const engine::YearPosting& posting);
   // Removes every DEPR and FAACCDEP row of the asset code and disposal date.
   void removeAll();
+  // Whether anything was written: rows found as the posting computes them are left alone.
+  bool written() const { return written_; }
 
  private:
   db::Store& store_;
@@ -63,6 +65,7 @@ class ScheduleRows {
   std::vector<db::Record> accDepRecords_;
   std::vector<engine::RevTransRow> revTrans_;
   std::vector<db::Record> revTransRecords_;
+  bool written_ = false;
 
   // Removes the DEPR and FAACCDEP rows of one year.
   void removeYear(const std::string& year);

@@ -10,10 +10,9 @@ void Batches::open() {
   started_ = std::chrono::steady_clock::now();
 }
 
-std::optional<LostBatch> Batches::done(const reg::AssetKey& key) {
-  keys_.push_back(key);
-  if (static_cast<int>(keys_.size()) >= kMaxAssets ||
-      std::chrono::steady_clock::now() - started_ >= kMaxTime)
+std::optional<LostBatch> Batches::done(const reg::AssetKey& key, bool written) {
+  if (written) keys_.push_back(key);
+  if (++assets_ >= kMaxAssets || std::chrono::steady_clock::now() - started_ >= kMaxTime)
     return commit();
   return std::nullopt;
 }
@@ -28,6 +27,7 @@ std::optional<LostBatch> Batches::commit() {
   }
   tx_.reset();
   keys_.clear();
+  assets_ = 0;
   return lost;
 }
 

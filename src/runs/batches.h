@@ -32,8 +32,10 @@ class Batches {
 
   // Begins a batch unless one is open; call before each asset.
   void open();
-  // Counts a whole asset into the batch, committing it when it is full or old.
-  std::optional<LostBatch> done(const reg::AssetKey& key);
+  // Counts a whole asset into the batch, committing it when it is full or old. An asset
+  // that wrote nothing cannot be lost with the batch, but still counts towards its size:
+  // the rows it read stay held until the batch ends.
+  std::optional<LostBatch> done(const reg::AssetKey& key, bool written = true);
   // Commits what the batch holds.
   std::optional<LostBatch> commit();
 
@@ -41,6 +43,7 @@ class Batches {
   db::Store& store_;
   std::unique_ptr<db::Transaction> tx_;
   std::vector<reg::AssetKey> keys_;
+  int assets_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 

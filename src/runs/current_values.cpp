@@ -13,48 +13,89 @@ namespace asset8::runs {
 namespace {
 
 // The run goes over the whole register whenever a query selects on the summary fields,
-// so the figures are worked out by the database, a slice of the register at a time,
-// rather than read and written back one asset after the other. Every figure is a sum or
-// a difference of stored amounts, exact in the database as in the program.
-//
-// First, for every asset of the slice:
-//   _YTDDEP    = the charges of the working year up to the working period;
-//   _ACCYTDDEP = ACC_DEP of the year's FAACCDEP row (reached only through a DEPR row of
-//                the year, as the run's tables are linked) + the opening adjustment,
-//                AMT_ADJUST of period "01" of the start year.
-constexpr std::string_view kYearFigures =
-    "UPDATE \"ASSET.ADT\" SET \"_YTDDEP\" = COALESCE((SELECT SUM(DEPR.AMOUNT) FROM "
-    "\"DEPR.ADT\" DEPR WHERE DEPR.ASSET_CODE = ASSET.ASSET_NO AND DEPR.DISPOSE_DATE = "
-    "ASSET.DISPOSE_DATE AND DEPR.\"YEAR\" = :YEAR AND DEPR.\"PERIOD\" <= :PERIOD), 0), "
-    "\"_ACCYTDDEP\" = (CASE WHEN EXISTS (SELECT 1 FROM \"DEPR.ADT\" DEPR WHERE DEPR.ASSET_CODE "
-    "= ASSET.ASSET_NO AND DEPR.DISPOSE_DATE = ASSET.DISPOSE_DATE AND DEPR.DISPOSE_PERIOD = "
-    "ASSET.DISPOSE_PERIOD AND DEPR.\"YEAR\" = :YEAR) THEN COALESCE((SELECT FAACCDEP.ACC_DEP "
-    "FROM \"FAACCDEP.ADT\" FAACCDEP WHERE FAACCDEP.ASSET_CODE = ASSET.ASSET_NO AND "
-    "FAACCDEP.DISPOSE_DATE = ASSET.DISPOSE_DATE AND FAACCDEP.\"YEAR\" = :YEAR), 0) ELSE 0 END) "
-    "+ COALESCE((SELECT DEPR.AMT_ADJUST FROM \"DEPR.ADT\" DEPR WHERE DEPR.ASSET_CODE = "
-    "ASSET.ASSET_NO AND DEPR.DISPOSE_DATE = ASSET.DISPOSE_DATE AND DEPR.DISPOSE_PERIOD = "
-    "ASSET.DISPOSE_PERIOD AND DEPR.\"YEAR\" = substr(ASSET.START_DEPR, 1, 4) AND "
-    "DEPR.\"PERIOD\" = substr(ASSET.START_DEPR, 1, 4) || '01'), 0) WHERE ASSET.ASSET_NO >= "
-    ":FIRST AND ASSET.ASSET_NO <= :LAST";
+// so the figures are gathered by the database, a slice of the register at a time, rather
+// than read one asset after the other. Every figure is a sum or a difference of stored
+// amounts, exact in the database as in the program. For every asset of the slice:
+//   YTD = the charges of the working year up to the working period;
+//   ACC = ACC_DEP of the year's FAACCDEP row (reached only through a DEPR row of the year,
+//         as the run's tables are linked) + the opening adjustment, AMT_ADJUST of period
+//         "01" of the start year;
+//   REV = the revaluation and adjustment transactions up to the working period;
+// with the figures the row holds now, so that only a row whose figures change is written.
+constexpr std::string_view kFigures =
+    "SELECT ASSET.ASSET_NO, ASSET.DISPOSE_DATE, ASSET.DISPOSE_PERIOD, ASSET.TOTAL_COST, "
+    "ASSET.\"_NETTBV\", ASSET.\"_ACCYTDDEP\", ASSET.\"_YTDDEP\", COALESCE((SELECT SUM(DEPR.AMOUNT) "
+    "FROM \"DEPR.ADT\" DEPR WHERE DEPR.ASSET_CODE = ASSET.ASSET_NO AND DEPR.DISPOSE_DATE = "
+    "ASSET.DISPOSE_DATE AND DEPR.\"YEAR\" = :YEAR AND DEPR.\"PERIOD\" <= :PERIOD), 0) AS YTD, "
+    "(CASE WHEN EXISTS (SELECT 1 FROM \"DEPR.ADT\" DEPR WHERE DEPR.ASSET_CODE = ASSET.ASSET_NO "
+    "AND DEPR.DISPOSE_DATE = ASSET.DISPOSE_DATE AND DEPR.DISPOSE_PERIOD = ASSET.DISPOSE_PERIOD "
+    "AND DEPR.\"YEAR\" = :YEAR) THEN COALESCE((SELECT FAACCDEP.ACC_DEP FROM \"FAACCDEP.ADT\" "
+    "FAACCDEP WHERE FAACCDEP.ASSET_CODE = ASSET.ASSET_NO AND FAACCDEP.DISPOSE_DATE = "
+    "ASSET.DISPOSE_DATE AND FAACCDEP.\"YEAR\" = :YEAR), 0) ELSE 0 END) + COALESCE((SELECT "
+    "DEPR.AMT_ADJUST FROM \"DEPR.ADT\" DEPR WHERE DEPR.ASSET_CODE = ASSET.ASSET_NO AND "
+    "DEPR.DISPOSE_DATE = ASSET.DISPOSE_DATE AND DEPR.DISPOSE_PERIOD = ASSET.DISPOSE_PERIOD AND "
+    "DEPR.\"YEAR\" = substr(ASSET.START_DEPR, 1, 4) AND DEPR.\"PERIOD\" = "
+    "substr(ASSET.START_DEPR, 1, 4) || '01'), 0) AS ACC, COALESCE((SELECT "
+    "SUM(REVTRANS.REV_AMOUNT) FROM \"REVTRANS.ADT\" REVTRANS WHERE REVTRANS.ASSET_NO = "
+    "ASSET.ASSET_NO AND REVTRANS.DISPOSE_DATE = ASSET.DISPOSE_DATE AND REVTRANS.\"PERIOD\" <= "
+    ":PERIOD), 0) AS REV FROM \"ASSET.ADT\" ASSET WHERE ASSET.ASSET_NO >= :FIRST AND "
+    "ASSET.ASSET_NO <= :LAST";
 
-// Then _NETTBV = TOTAL_COST + the revaluation and adjustment transactions up to the
-// working period - _ACCYTDDEP - _YTDDEP, or 0 when nothing has been depreciated.
-constexpr std::string_view kNetBookValue =
-    "UPDATE \"ASSET.ADT\" SET \"_NETTBV\" = CASE WHEN \"_ACCYTDDEP\" + \"_YTDDEP\" = 0 THEN 0 "
-    "ELSE TOTAL_COST + COALESCE((SELECT SUM(REVTRANS.REV_AMOUNT) FROM \"REVTRANS.ADT\" "
-    "REVTRANS WHERE REVTRANS.ASSET_NO = ASSET.ASSET_NO AND REVTRANS.DISPOSE_DATE = "
-    "ASSET.DISPOSE_DATE AND REVTRANS.\"PERIOD\" <= :PERIOD), 0) - \"_ACCYTDDEP\" - \"_YTDDEP\" "
-    "END WHERE ASSET.ASSET_NO >= :FIRST AND ASSET.ASSET_NO <= :LAST";
-
-// Last, nothing depreciated, nothing shown, also when the two figures cancel out.
-constexpr std::string_view kNothingDepreciated =
-    "UPDATE \"ASSET.ADT\" SET \"_ACCYTDDEP\" = 0, \"_YTDDEP\" = 0 WHERE ASSET.ASSET_NO >= :FIRST "
-    "AND ASSET.ASSET_NO <= :LAST AND \"_ACCYTDDEP\" + \"_YTDDEP\" = 0 AND (\"_ACCYTDDEP\" <> 0 OR "
-    "\"_YTDDEP\" <> 0)";
+constexpr std::string_view kStore =
+    "UPDATE \"ASSET.ADT\" SET \"_NETTBV\" = :NETTBV, \"_ACCYTDDEP\" = :ACCYTDDEP, \"_YTDDEP\" "
+    "= :YTDDEP WHERE ASSET.ASSET_NO = :NO AND ASSET.DISPOSE_DATE = :DISPOSE_DATE AND "
+    "ASSET.DISPOSE_PERIOD = :DISPOSE_PERIOD";
 
 // Assets per slice: one transaction each, so that other workstations do not wait for the
 // whole register.
 constexpr size_t kSlice = 5000;
+
+// Tries of a slice whose work the server breaks off for a conflict with another
+// workstation's, before the run gives up.
+constexpr int kConflictTries = 4;
+
+// The summary figures of one asset from what its rows hold: nothing depreciated, nothing
+// shown, also when the two figures cancel out.
+struct Figures {
+  Money nettbv, accytddep, ytddep;
+  friend bool operator==(const Figures&, const Figures&) = default;
+};
+
+Figures figuresOf(Money cost, Money rev, Money acc, Money ytd) {
+  if (acc + ytd == Money()) return {};
+  return {cost + rev - acc - ytd, acc, ytd};
+}
+
+// One slice, in one transaction. The slice's asset rows are held first, in key order as
+// every writer takes them, so that nobody saves one of those assets while its figures are
+// worked out: they are read afterwards as one state, and a save that waited for the slice
+// comes after it and is never overwritten. Returns the rows written.
+std::int64_t storeSlice(db::Store& store, const std::string& first, const std::string& last,
+                        const db::Value& year, const db::Value& period) {
+  db::Transaction tx(store);
+  store.lockRows(db::Read{"ASSET",
+                          {{"ASSET_NO", db::Condition::Op::Ge, db::Value(first)},
+                           {"ASSET_NO", db::Condition::Op::Le, db::Value(last)}},
+                          {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}});
+  const db::ResultSet rs = store.query(
+      kFigures,
+      {{"FIRST", db::Value(first)}, {"LAST", db::Value(last)}, {"YEAR", year}, {"PERIOD", period}});
+  std::int64_t written = 0;
+  for (const auto& row : rs.rows) {
+    const Figures now{db::sumAsMoney(row[4]), db::sumAsMoney(row[5]), db::sumAsMoney(row[6])};
+    const Figures due = figuresOf(db::sumAsMoney(row[3]), db::sumAsMoney(row[9]),
+                                  db::sumAsMoney(row[8]), db::sumAsMoney(row[7]));
+    if (due == now) continue;
+    written += store.execute(kStore, {{"NETTBV", db::Value(due.nettbv)},
+                                      {"ACCYTDDEP", db::Value(due.accytddep)},
+                                      {"YTDDEP", db::Value(due.ytddep)},
+                                      {"NO", row[0]},
+                                      {"DISPOSE_DATE", row[1]},
+                                      {"DISPOSE_PERIOD", db::Value(row[2].toString())}});
+  }
+  tx.commit();
+  return written;
+}
 
 }  // namespace
 
@@ -93,18 +134,14 @@ CurrentValuesResult runCurrentValues(app::Session& session, Prompter& prompter,
     // A slice ends on an asset number: the versions of one asset (live and disposed) are
     // worked out together; a number that a slice shares with the next is worked out twice
     // to the same figures.
-    const db::Params slice{{"FIRST", db::Value(numbers[from])},
-                           {"LAST", db::Value(numbers[to - 1])}};
-    db::Params withYear = slice;
-    withYear.emplace_back("YEAR", year);
-    withYear.emplace_back("PERIOD", period);
-    db::Params withPeriod = slice;
-    withPeriod.emplace_back("PERIOD", period);
-    db::Transaction tx(store);
-    store.execute(kYearFigures, withYear);
-    store.execute(kNetBookValue, withPeriod);
-    store.execute(kNothingDepreciated, slice);
-    tx.commit();
+    for (int attempt = 1;; ++attempt) {
+      try {
+        result.written += storeSlice(store, numbers[from], numbers[to - 1], year, period);
+        break;
+      } catch (const StoreConflict&) {
+        if (attempt == kConflictTries) throw;
+      }
+    }
   }
   return result;
 }

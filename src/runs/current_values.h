@@ -15,6 +15,8 @@ struct CurrentValuesResult {
   // False when another workstation was running it: the user was told and nothing changed.
   bool ran = false;
   std::int64_t assets = 0;
+  // Asset rows whose figures changed and were written; the others were left alone.
+  std::int64_t written = 0;
 };
 
 // Runs over every asset row for the working period, under the cross-workstation lock of
@@ -24,8 +26,10 @@ struct CurrentValuesResult {
 //                adjustment (without the year's charges, unlike the register's snapshot);
 //   _NETTBV    = TOTAL_COST + the revaluation and adjustment transactions up to the period
 //                - _ACCYTDDEP - _YTDDEP;
-// all three 0 when _ACCYTDDEP + _YTDDEP is 0. Progress: "Preparing for calculation.." then
-// "Calculating for ASSET NO : " + the asset number.
+// all three 0 when _ACCYTDDEP + _YTDDEP is 0. A row that already holds its figures is not
+// written. Other workstations go on saving assets meanwhile: an asset's figures are worked
+// out from its rows as one state, and never stored over a save that came after. Progress:
+// "Preparing for calculation.." then "Calculating for ASSET NO : " + the asset number.
 CurrentValuesResult runCurrentValues(app::Session& session, Prompter& prompter, Progress& progress);
 
 }  // namespace asset8::runs

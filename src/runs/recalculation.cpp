@@ -102,14 +102,21 @@ void purgeUnlisted(db::Store& store, const std::string& year, const std::vector<
 }
 
 // The cost-centre split of the asset's first period on file, copied into every period of
-// the year: rows found are updated, missing ones appended.
-void copyCostCentres(db::Store& store, const reg::AssetKey& key, const std::string& year) {
+// the year up to the asset's retirement: rows found are updated, missing ones appended.
+// (The save takes away the periods after the retirement; copied, they would be written and
+// removed again at every run.) Returns whether anything was written.
+bool copyCostCentres(db::Store& store, const reg::AssetKey& key, const std::string& year,
+                     const std::string& retire) {
   reg::CostCentreRows rows(store, key);
-  if (rows.empty()) return;
+  if (rows.empty()) return false;
   const reg::SplitList split = rows.splitOf(rows.periods().front());
   const int y = period::yearOf(year);
-  for (const reg::SplitEntry& entry : split)
-    for (int k = 1; k <= 12; ++k) rows.put(period::make(y, k), entry);
+  for (int k = 1; k <= 12; ++k) {
+    const std::string p = period::make(y, k);
+    if (!retire.empty() && p > retire) break;
+    for (const reg::SplitEntry& entry : split) rows.put(p, entry);
+  }
+  return rows.written();
 }
 
 // A method other than the net-book one keeps no trace of a switch to it.
@@ -123,22 +130,31 @@ void clearNetBook(db::Record& asset) {
 
 // One asset, all or nothing (a savepoint inside the batch): the purge of its accumulated row of a
 // new year, its cost centres of the year, the register's Edit and Save for the working year.
-void recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const std::string& year,
+// The asset's edit lock and its row are taken before any of its rows is written, as the
+// register's save takes them. Returns whether anything was written.
+bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const std::string& year,
                   bool newYear) {
   db::Store& store = assets.store();
   db::Transaction tx(store);
+  reg::AssetEdit edit = assets.startEdit(key);
+  assets.holdStored(key);
+  bool written = false;
   if (newYear) {
     auto where = reg::keyOf(key, "ASSET_CODE");
     where.push_back(db::eq("YEAR", year));
-    store.removeWhere("FAACCDEP", where);
+    written = store.removeWhere("FAACCDEP", where) > 0;
   }
-  copyCostCentres(store, key, year);
-  reg::AssetEdit edit = assets.startEdit(key);
+  if (copyCostCentres(store, key, year, text::trim(edit.row.str("RETIRE_DATE")))) written = true;
   edit.recalculate = false;
   if (text::trim(edit.row.str("STD_METHOD")) != "SLN") clearNetBook(edit.row);
-  assets.save(edit, {reg::SaveCaller::RecalculateAll});
+  if (assets.save(edit, {reg::SaveCaller::RecalculateAll}).written) written = true;
   tx.commit();
+  return written;
 }
+
+// Tries of one asset whose work the server breaks off for a conflict with another
+// workstation, before it is listed as failed.
+constexpr int kConflictTries = 4;
 
 // A batch whose commit failed: its assets were not saved after all and are reported so.
 void countLost(const std::optional<LostBatch>& lost, RecalculationResult& result) {
@@ -151,6 +167,15 @@ void countLost(const std::optional<LostBatch>& lost, RecalculationResult& result
 
 std::string RecalculationResult::statusText() const {
   return std::string(texts::kRecPrefix) + std::to_string(assetCount);
+}
+
+std::string RecalculationResult::summaryText() const {
+  std::string text = "Recalculated " + std::to_string(recalculated) + " of " +
+                     std::to_string(listed) + " assets for period " + period + " (" +
+                     std::to_string(unchanged) + " unchanged, " + std::to_string(skipped) +
+                     " not capitalised";
+  if (gone > 0) text += ", " + std::to_string(gone) + " no longer in the register";
+  return text + "). " + statusText();
 }
 
 std::string recordOfText(std::int64_t n, std::int64_t count) {
@@ -193,17 +218,32 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
           ++result.skipped;
           continue;
         }
-        batches.open();
-        try {
-          recomputeOne(assets, a.key, year, options.newYear);
-        } catch (const std::exception& e) {
-          result.failed.push_back({a.key, e.what()});
-          // What the batch holds is whole; it is not kept waiting behind a failure.
-          countLost(batches.commit(), result);
-          continue;
+        for (int attempt = 1;; ++attempt) {
+          batches.open();
+          bool written = false;
+          try {
+            written = recomputeOne(assets, a.key, year, options.newYear);
+          } catch (const StoreConflict& e) {
+            // The other side may be waiting for what the batch holds: that goes first,
+            // then the asset is tried again in a transaction of its own.
+            countLost(batches.commit(), result);
+            if (attempt < kConflictTries) continue;
+            result.failed.push_back({a.key, e.what()});
+            break;
+          } catch (const std::exception& e) {
+            // What the batch holds is whole; it is not kept waiting behind a failure.
+            countLost(batches.commit(), result);
+            if (assets.find(a.key))
+              result.failed.push_back({a.key, e.what()});
+            else
+              ++result.gone;
+            break;
+          }
+          ++result.recalculated;
+          if (!written) ++result.unchanged;
+          countLost(batches.done(a.key, written), result);
+          break;
         }
-        ++result.recalculated;
-        countLost(batches.done(a.key), result);
       }
     } catch (...) {
       // The run stops; the assets recomputed before stay recomputed.

@@ -9,6 +9,14 @@
 // whole assets, so a run that stops for any reason leaves every asset either fully
 // recomputed or as it was. An asset that fails does not
 // stop the run; the run ends with the list of those that failed and why.
+//
+// Other workstations keep working meanwhile. Each asset is taken as every writer takes it
+// (its edit lock, then its row, then its other rows, assets in key order), so the run and
+// the others wait for each other rather than lock each other up; an asset whose work the
+// server still breaks off for a conflict with another workstation is tried again a few
+// times before it is listed. An asset that left the register while the run went on
+// (disposed of, removed, renumbered) is counted, not failed. A re-run that finds an
+// asset's rows as it would write them leaves them alone and counts the asset unchanged.
 
 #include <cstdint>
 #include <optional>
@@ -42,12 +50,19 @@ struct RecalculationResult {
   std::int64_t recalculated = 0;
   std::int64_t skipped = 0;
   std::vector<FailedAsset> failed;
+  // Of the recomputed, those whose rows already stood as computed: nothing was written.
+  std::int64_t unchanged = 0;
+  // Assets of the list that were no longer in the register when the run reached them.
+  std::int64_t gone = 0;
   // ASSET rows of the company at the end, for the status bar.
   std::int64_t assetCount = 0;
 
   bool ok() const { return failed.empty(); }
   // "Rec:" + the number of asset rows: the status-bar text the run leaves behind.
   std::string statusText() const;
+  // What the run did, in one line: "Recalculated 3 of 5 assets for period 201012 (2
+  // unchanged, 1 not capitalised). Rec:5".
+  std::string summaryText() const;
 };
 
 // The progress text of the n-th asset of the list: "Rec:" + n + " of " + count.

@@ -127,7 +127,7 @@ TEST_F(RunCliTest, RunsAndAdjustmentsEndToEnd) {
   r = in({"--format", "csv", "recalc"}, "201012", {"--yes"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out,
-            "Recalculated 3 of 5 assets for period 201012 (1 not capitalised). Rec:5\n"
+            "Recalculated 3 of 5 assets for period 201012 (3 unchanged, 1 not capitalised). Rec:5\n"
             "ASSET_NO,DISPOSE_DATE,DISPOSE_PERIOD,ERROR\n"
             "IM05,1899-12-30,,Warning ! Method not yet enter\n");
   EXPECT_NE(r.err.find("1 asset(s) could not be recalculated."), std::string::npos);

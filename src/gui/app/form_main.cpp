@@ -344,7 +344,7 @@ void TFmFAMain::reportRun(const runs::RecalculationResult& result) {
   session_.recount();
   if (result.ok()) return;
   // A run goes on past an asset it cannot recalculate; the user is told which.
-  std::string text = "These assets were not recalculated:";
+  std::string text = result.summaryText() + "\n\nThese assets were not recalculated:";
   for (const auto& f : result.failed) text += "\n" + f.key.assetNo + ": " + f.message;
   prompter_.message(text, MessageKind::Error);
 }
