@@ -45,6 +45,15 @@ constexpr const char* kSerializationState = "40001";
 // Rows of one table are sent when this many wait, or this much text.
 constexpr size_t kBatchRows = 8192;
 constexpr size_t kBatchBytes = size_t{4} << 20;
+// Rows of one table from this many on go by COPY; fewer as multi-row INSERTs of up to
+// kInsertRows rows each.
+constexpr size_t kCopyRows = 256;
+constexpr size_t kInsertRows = 64;
+// Statements sent in one pipeline before their answers are read, and writes kept waiting
+// at most: the server's answers must never fill the connection while it is still being
+// sent to.
+constexpr size_t kMaxPipeline = 256;
+constexpr size_t kMaxQueued = 1024;
 // Numbers reserved per round trip grow from 1 (a transaction that inserts one row
 // wastes none) to this many.
 constexpr std::int64_t kMaxReserve = 4096;
@@ -368,6 +377,51 @@ class PgStore::Impl {
   PGconn* pg() const { return conn->get(); }
 
   // ---- statements -------------------------------------------------------------------
+  //
+  // Inside a transaction the writes that need no answer (rows inserted, updated or
+  // deleted by row identity, savepoints opened) wait in `queued` and travel with the next
+  // statement that does need one: a read, a commit, the end of a savepoint. They go in
+  // the server's pipeline mode, one round trip for all of them, in the order they were
+  // made. The first of them that fails is reported by that call, as a failed statement
+  // of the transaction.
+
+  // A statement and its parameters as the server reads them.
+  struct Statement {
+    std::string sql;
+    std::vector<std::optional<std::string>> params;
+    bool prepare = true;
+  };
+
+  // Rows of one table waiting to be inserted.
+  struct Rows {
+    std::shared_ptr<const TableDef> def;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    size_t bytes = 0;
+    std::string autoIncSequence;
+    std::int64_t maxHandWritten = 0;
+  };
+
+  // One waiting write: a statement, or rows to insert. `savepoint` is the depth of the
+  // savepoint the statement opens (0: none); `safe` marks the opening and releasing of
+  // savepoints of a sound transaction, which cannot fail.
+  struct Queued {
+    std::optional<Statement> statement;
+    std::optional<Rows> rows;
+    int savepoint = 0;
+    bool safe = false;
+  };
+  std::vector<Queued> queued;
+
+  // Whether a write waits that the server might refuse.
+  bool unsafeQueued() const {
+    return std::any_of(queued.begin(), queued.end(), [](const Queued& q) { return !q.safe; });
+  }
+  // Where the opening of the savepoint of that depth waits; npos once it was sent.
+  size_t queuedSavepoint(int savepointDepth) const {
+    for (size_t i = 0; i < queued.size(); ++i)
+      if (queued[i].savepoint == savepointDepth) return i;
+    return std::string::npos;
+  }
 
   std::unordered_map<std::string, std::string> prepared;  // text -> statement name
   int preparedCounter = 0;
@@ -391,36 +445,183 @@ class PgStore::Impl {
     return r;
   }
 
-  void exec(const std::string& sqlText) { check(ResultPtr(PQexec(pg(), sqlText.c_str()))); }
+  static Statement statement(std::string sqlText, const std::vector<Value>& params, bool prepare) {
+    Statement st{std::move(sqlText), {}, prepare};
+    st.params.reserve(params.size());
+    for (const auto& v : params) st.params.push_back(serverText(v));
+    return st;
+  }
 
-  // Runs a statement with text parameters; the store's own statements are prepared
-  // once per connection.
-  ResultPtr run(const std::string& sqlText, const std::vector<Value>& params, bool prepare) {
-    std::vector<std::optional<std::string>> texts;
-    texts.reserve(params.size());
-    for (const auto& v : params) texts.push_back(serverText(v));
+  static std::vector<const char*> pointers(const Statement& st) {
     std::vector<const char*> values;
-    values.reserve(texts.size());
-    for (const auto& t : texts) values.push_back(t ? t->c_str() : nullptr);
-    const int n = static_cast<int>(values.size());
+    values.reserve(st.params.size());
+    for (const auto& t : st.params) values.push_back(t ? t->c_str() : nullptr);
+    return values;
+  }
 
-    if (prepare) {
-      auto it = prepared.find(sqlText);
-      if (it == prepared.end() && prepared.size() < kMaxPrepared) {
-        std::string name = "a8s" + std::to_string(++preparedCounter);
-        check(ResultPtr(PQprepare(pg(), name.c_str(), sqlText.c_str(), 0, nullptr)));
-        it = prepared.emplace(sqlText, std::move(name)).first;
+  // The name of the prepared statement of a text, when it is (or is to be) prepared;
+  // `fresh` tells that it must be prepared first.
+  const std::string* preparedName(const Statement& st, bool& fresh) {
+    fresh = false;
+    if (!st.prepare) return nullptr;
+    auto it = prepared.find(st.sql);
+    if (it != prepared.end()) return &it->second;
+    if (prepared.size() >= kMaxPrepared) return nullptr;
+    fresh = true;
+    return &prepared.emplace(st.sql, "a8s" + std::to_string(++preparedCounter)).first->second;
+  }
+
+  // One statement, waiting for its answer; the store's own statements are prepared once
+  // per connection.
+  ResultPtr runNow(const Statement& st) {
+    const std::vector<const char*> values = pointers(st);
+    const int n = static_cast<int>(values.size());
+    bool fresh = false;
+    if (const std::string* name = preparedName(st, fresh)) {
+      if (fresh) {
+        ResultPtr made(PQprepare(pg(), name->c_str(), st.sql.c_str(), 0, nullptr));
+        if (!resultOk(made.get())) {
+          prepared.erase(st.sql);
+          fail(made.get());
+        }
       }
-      if (it != prepared.end())
-        return check(ResultPtr(
-            PQexecPrepared(pg(), it->second.c_str(), n, values.data(), nullptr, nullptr, 0)));
+      return check(
+          ResultPtr(PQexecPrepared(pg(), name->c_str(), n, values.data(), nullptr, nullptr, 0)));
     }
     return check(ResultPtr(
-        PQexecParams(pg(), sqlText.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0)));
+        PQexecParams(pg(), st.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0)));
+  }
+
+  // Statements sent in one pipeline and answered after one sync. Returns the result of the
+  // last one; throws for the first that failed (the server skips the rest).
+  ResultPtr runPipeline(const std::vector<const Statement*>& statements) {
+    if (statements.size() == 1) return runNow(*statements.front());
+    if (PQenterPipelineMode(pg()) != 1) throw StoreError(errorText(pg(), nullptr));
+    // What each answer belongs to: a statement being prepared (its text) or run.
+    struct Sent {
+      const std::string* preparing = nullptr;
+    };
+    std::vector<Sent> sent;
+    sent.reserve(statements.size() * 2);
+    bool ok = true;
+    for (const Statement* st : statements) {
+      const std::vector<const char*> values = pointers(*st);
+      const int n = static_cast<int>(values.size());
+      bool fresh = false;
+      const std::string* name = preparedName(*st, fresh);
+      if (fresh) {
+        ok = ok && PQsendPrepare(pg(), name->c_str(), st->sql.c_str(), 0, nullptr) == 1;
+        sent.push_back({&st->sql});
+      }
+      ok = ok &&
+           (name ? PQsendQueryPrepared(pg(), name->c_str(), n, values.data(), nullptr, nullptr, 0)
+                 : PQsendQueryParams(pg(), st->sql.c_str(), n, nullptr, values.data(), nullptr,
+                                     nullptr, 0)) == 1;
+      sent.push_back({});
+      if (!ok) break;
+    }
+    ok = ok && PQpipelineSync(pg()) == 1;
+
+    // Every answer is read, up to the sync, whatever failed on the way.
+    ResultPtr bad, last;
+    size_t item = 0;
+    bool synced = false;
+    while (!synced && item <= sent.size()) {
+      PGresult* raw = PQgetResult(pg());
+      if (!raw) {
+        ++item;
+        if (PQstatus(pg()) == CONNECTION_BAD) break;
+        continue;
+      }
+      ResultPtr r(raw);
+      switch (PQresultStatus(raw)) {
+        case PGRES_PIPELINE_SYNC:
+          synced = true;
+          break;
+        case PGRES_COMMAND_OK:
+        case PGRES_TUPLES_OK:
+          if (item + 1 == sent.size()) last = std::move(r);
+          break;
+        default:
+          if (item < sent.size() && sent[item].preparing) prepared.erase(*sent[item].preparing);
+          if (!bad && PQresultStatus(raw) != PGRES_PIPELINE_ABORTED) bad = std::move(r);
+          break;
+      }
+    }
+    const bool left = PQexitPipelineMode(pg()) == 1;
+    if (bad) fail(bad.get());
+    if (!ok || !synced || !left || !last) fail(nullptr);
+    return last;
+  }
+
+  // Sends the waiting writes, followed by the statement when one is given, and returns
+  // its result. Whatever fails, nothing stays waiting.
+  ResultPtr sendQueued(const Statement* final) {
+    std::vector<Queued> work = std::move(queued);
+    queued.clear();
+    std::deque<Statement> made;  // the inserts' statements, alive until sent
+    std::vector<const Statement*> batch;
+    auto sendBatch = [&] {
+      if (!batch.empty()) runPipeline(batch);
+      batch.clear();
+    };
+    for (Queued& q : work) {
+      const size_t before = made.size();
+      if (q.statement) {
+        batch.push_back(&*q.statement);
+      } else if (q.rows->rows.size() >= kCopyRows) {
+        // Many rows go faster by COPY, which takes the connection for itself.
+        sendBatch();
+        copy(*q.rows);
+        if (q.rows->maxHandWritten > 0)
+          made.push_back(advanceStatement(q.rows->autoIncSequence, q.rows->maxHandWritten));
+      } else {
+        insertStatements(*q.rows, made);
+      }
+      for (size_t i = before; i < made.size(); ++i) batch.push_back(&made[i]);
+      if (batch.size() >= kMaxPipeline) sendBatch();
+    }
+    if (!final) {
+      sendBatch();
+      return nullptr;
+    }
+    batch.push_back(final);
+    ResultPtr r = runPipeline(batch);
+    return r;
+  }
+
+  void flush() {
+    if (!queued.empty()) sendQueued(nullptr);
+  }
+
+  // Runs a statement with text parameters, together with the writes that wait.
+  ResultPtr run(const std::string& sqlText, const std::vector<Value>& params, bool prepare) {
+    const Statement st = statement(sqlText, params, prepare);
+    if (queued.empty()) return runNow(st);
+    return sendQueued(&st);
+  }
+
+  // A write that needs no answer: inside a transaction it waits for the next round trip.
+  void write(std::string sqlText, const std::vector<Value>& params) {
+    Statement st = statement(std::move(sqlText), params, true);
+    if (depth == 0) {
+      runNow(st);
+      return;
+    }
+    queued.push_back({std::move(st), std::nullopt, 0, false});
+    if (queued.size() >= kMaxQueued) flush();
+  }
+
+  // A text run as it stands (several statements, structure), after what waits.
+  void exec(const std::string& sqlText) {
+    flush();
+    check(ResultPtr(PQexec(pg(), sqlText.c_str())));
   }
 
   // After a change of structure the prepared statements may name what is gone.
   void forgetStatements() {
+    // A table made afresh numbers its rows from the start again.
+    reserves.clear();
     if (prepared.empty()) return;
     exec("DEALLOCATE ALL");
     prepared.clear();
@@ -462,15 +663,6 @@ class PgStore::Impl {
     return t;
   }
 
-  // Keeps an AutoInc sequence ahead of a number written by hand, so that the numbers
-  // it hands out later do not meet it.
-  void advanceSequence(const std::string& sequence, std::int64_t value) {
-    if (sequence.empty() || value <= 0) return;
-    run("SELECT setval($1::regclass, GREATEST($2::bigint, "
-        "COALESCE(pg_sequence_last_value($1::regclass), 0)))",
-        {Value(sequence), Value(value)}, true);
-  }
-
   // ---- batched inserts --------------------------------------------------------------
 
   // Numbers reserved for rows yet to come in this transaction: row identities and,
@@ -479,22 +671,16 @@ class PgStore::Impl {
     std::deque<std::int64_t> rowIds;
     std::deque<std::int64_t> autoIds;
     std::int64_t nextBlock = 1;
+    bool withAutoInc = false;
+    // AutoInc values taken in this transaction.
+    std::int64_t taken = 0;
   };
   std::map<std::string, Reserve> reserves;
-
-  struct Pending {
-    std::shared_ptr<const TableDef> def;
-    std::string copySql;
-    std::string data;
-    size_t rows = 0;
-    std::string autoIncSequence;
-    std::int64_t maxHandWritten = 0;
-  };
-  std::vector<Pending> pending;
 
   void reserve(Reserve& res, const TableInfo& t) {
     const std::int64_t n = res.nextBlock;
     res.nextBlock = std::min(res.nextBlock * 2, kMaxReserve);
+    res.withAutoInc = !t.autoIncSequence.empty();
     ResultPtr r;
     if (t.autoIncSequence.empty()) {
       r = run("SELECT nextval($1::regclass) FROM generate_series(1, $2::integer)",
@@ -513,17 +699,15 @@ class PgStore::Impl {
     }
   }
 
-  Pending& pendingFor(const Record& record) {
-    const TableDef& def = record.table();
-    for (auto& p : pending)
-      if (p.def->name == def.name) return p;
-    Pending p;
-    p.def = record.tablePtr();
-    p.copySql = "COPY " + quoteIdent(def.name) + " (" + quoteIdent(kRowId);
-    for (const auto& f : def.fields) p.copySql += ", " + quoteIdent(f.name);
-    p.copySql += ") FROM STDIN";
-    pending.push_back(std::move(p));
-    return pending.back();
+  // The waiting rows of the record's table, unless a statement waits after them: rows
+  // of different tables may travel in any order, a row and a statement may not.
+  Rows& rowsFor(const Record& record) {
+    for (auto it = queued.rbegin(); it != queued.rend() && it->rows; ++it)
+      if (it->rows->def->name == record.table().name) return *it->rows;
+    Rows rows;
+    rows.def = record.tablePtr();
+    queued.push_back({std::nullopt, std::move(rows), 0, false});
+    return *queued.back().rows;
   }
 
   void queue(Record& record) {
@@ -537,39 +721,96 @@ class PgStore::Impl {
     if (!res.autoIds.empty()) {
       autoId = res.autoIds.front();
       res.autoIds.pop_front();
+      ++res.taken;
     }
 
-    Pending& p = pendingFor(record);
-    p.autoIncSequence = t.autoIncSequence;
-    std::string line = std::to_string(rowId);
+    std::vector<std::optional<std::string>> row;
+    row.reserve(def.fields.size() + 1);
+    row.emplace_back(std::to_string(rowId));
+    std::int64_t handWritten = 0;
+    size_t bytes = 0;
     for (size_t i = 0; i < def.fields.size(); ++i) {
       const FieldDef& f = def.fields[i];
       if (f.type == FieldType::AutoInc && t.autoIncField == static_cast<int>(i)) {
         if (record[i].isNull() || record[i].toInt() == 0) {
           record[i] = Value(autoId.value_or(0));
         } else {
-          p.maxHandWritten = std::max(p.maxHandWritten, record[i].toInt());
+          handWritten = record[i].toInt();
         }
       }
-      line += '\t';
-      appendCopyField(line, serverText(sql::storageValue(f, record[i])));
+      row.push_back(serverText(sql::storageValue(f, record[i])));
+      bytes += row.back() ? row.back()->size() + 1 : 3;
     }
-    line += '\n';
-    p.data += line;
-    ++p.rows;
+    Rows& rows = rowsFor(record);
+    rows.autoIncSequence = t.autoIncSequence;
+    rows.maxHandWritten = std::max(rows.maxHandWritten, handWritten);
+    rows.rows.push_back(std::move(row));
+    rows.bytes += bytes;
     record.setRowId(rowId);
-    if (p.rows >= kBatchRows || p.data.size() >= kBatchBytes) send(p);
+    if (rows.rows.size() >= kBatchRows || rows.bytes >= kBatchBytes) flush();
   }
 
-  // Sends the waiting rows of one table in one COPY.
-  void send(Pending& p) {
-    if (p.rows == 0) return;
-    std::string data = std::move(p.data);
-    p.data.clear();
-    p.rows = 0;
-    const std::int64_t handWritten = std::exchange(p.maxHandWritten, 0);
+  static Statement advanceStatement(const std::string& sequence, std::int64_t value) {
+    return {
+        "SELECT setval($1::regclass, GREATEST($2::bigint, "
+        "COALESCE(pg_sequence_last_value($1::regclass), 0)))",
+        {sequence, std::to_string(value)},
+        true};
+  }
 
-    ResultPtr start(PQexec(pg(), p.copySql.c_str()));
+  // Keeps an AutoInc sequence ahead of a number written by hand, so that the numbers
+  // it hands out later do not meet it.
+  void advanceSequence(const std::string& sequence, std::int64_t value) {
+    if (sequence.empty() || value <= 0) return;
+    runNow(advanceStatement(sequence, value));
+  }
+
+  // A few rows as multi-row INSERTs of 1, 2, 4 ... kInsertRows rows, so that a handful
+  // of prepared texts per table serves any number of rows.
+  void insertStatements(const Rows& rows, std::deque<Statement>& out) {
+    const TableDef& def = *rows.def;
+    std::string head = "INSERT INTO " + quoteIdent(def.name) + " (" + quoteIdent(kRowId);
+    for (const auto& f : def.fields) head += ", " + quoteIdent(f.name);
+    head += ") VALUES ";
+    const size_t width = def.fields.size() + 1;
+    size_t next = 0;
+    while (next < rows.rows.size()) {
+      size_t n = kInsertRows;
+      while (n > rows.rows.size() - next) n /= 2;
+      Statement st{head, {}, true};
+      st.params.reserve(n * width);
+      for (size_t r = 0; r < n; ++r) {
+        st.sql += r ? ", (" : "(";
+        for (size_t c = 0; c < width; ++c) {
+          if (c) st.sql += ", ";
+          st.sql += "$" + std::to_string(r * width + c + 1);
+          st.params.push_back(rows.rows[next + r][c]);
+        }
+        st.sql += ')';
+      }
+      next += n;
+      out.push_back(std::move(st));
+    }
+    if (rows.maxHandWritten > 0 && !rows.autoIncSequence.empty())
+      out.push_back(advanceStatement(rows.autoIncSequence, rows.maxHandWritten));
+  }
+
+  // Many rows of one table in one COPY.
+  void copy(const Rows& rows) {
+    const TableDef& def = *rows.def;
+    std::string copySql = "COPY " + quoteIdent(def.name) + " (" + quoteIdent(kRowId);
+    for (const auto& f : def.fields) copySql += ", " + quoteIdent(f.name);
+    copySql += ") FROM STDIN";
+    std::string data;
+    data.reserve(rows.bytes + rows.rows.size() * 16);
+    for (const auto& row : rows.rows) {
+      for (size_t c = 0; c < row.size(); ++c) {
+        if (c) data += '\t';
+        appendCopyField(data, row[c]);
+      }
+      data += '\n';
+    }
+    ResultPtr start(PQexec(pg(), copySql.c_str()));
     if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) fail(start.get());
     start.reset();
     bool sent = PQputCopyData(pg(), data.data(), static_cast<int>(data.size())) == 1;
@@ -580,23 +821,22 @@ class PgStore::Impl {
       if (!bad && PQresultStatus(r) != PGRES_COMMAND_OK) bad = std::move(res);
     }
     if (bad || !sent) fail(bad.get());
-    advanceSequence(p.autoIncSequence, handWritten);
-  }
-
-  // Sends every waiting row. Whatever fails, nothing stays waiting.
-  void flush() {
-    if (pending.empty()) return;
-    try {
-      for (auto& p : pending) send(p);
-    } catch (...) {
-      pending.clear();
-      throw;
-    }
-    pending.clear();
   }
 
   void endTransaction() {
-    reserves.clear();
+    queued.clear();
+    // Row identities are seen by nobody: those left over serve the next transactions.
+    // AutoInc values are seen, and are not kept back from other workstations beyond the
+    // transaction; the next one reserves at first as many as this one took, so that a
+    // run of like transactions (one asset saved after the other) asks once each.
+    for (auto& entry : reserves) {
+      Reserve& res = entry.second;
+      if (!res.withAutoInc) continue;
+      res.rowIds.clear();
+      res.autoIds.clear();
+      res.nextBlock = std::clamp<std::int64_t>(res.taken, 1, kMaxReserve);
+      res.taken = 0;
+    }
     failure.clear();
     failureWasKey = false;
     failureWasConflict = false;
@@ -812,7 +1052,6 @@ void PgStore::syncSchema() {
 }
 
 bool PgStore::tableExists(std::string_view name) {
-  impl_->flush();
   auto r = impl_->run(
       "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND upper(c.relname) = $2",
@@ -821,7 +1060,6 @@ bool PgStore::tableExists(std::string_view name) {
 }
 
 std::vector<std::string> PgStore::columns(std::string_view table) {
-  impl_->flush();
   auto r = impl_->run(
       "SELECT a.attname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
       "JOIN pg_attribute a ON a.attrelid = c.oid "
@@ -836,7 +1074,6 @@ std::vector<std::string> PgStore::columns(std::string_view table) {
 
 void PgStore::each(const Read& read, const std::function<bool(const Record&)>& visit) {
   auto def = table(read.table);
-  impl_->flush();
   const sql::Statement st = sql::select(*def, read, quoteIdent(kRowId), SqlFlavor::Postgres);
   auto r = impl_->run(positional(st.sql), st.params, true);
   const int rows = PQntuples(r.get());
@@ -852,7 +1089,6 @@ void PgStore::each(const Read& read, const std::function<bool(const Record&)>& v
 
 std::int64_t PgStore::count(std::string_view table, const std::vector<Condition>& where) {
   auto def = this->table(table);
-  impl_->flush();
   std::vector<Value> params;
   const std::string sqlText =
       "SELECT COUNT(*) FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
@@ -905,7 +1141,6 @@ void PgStore::insert(Record& record) {
 
 void PgStore::update(const Record& record) {
   if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
-  impl_->flush();
   const TableDef& def = record.table();
   std::string sets;
   std::vector<Value> params;
@@ -918,6 +1153,8 @@ void PgStore::update(const Record& record) {
   }
   if (sets.empty()) return;
   params.push_back(Value(record.rowId()));
+  // Answered at once (with the writes that wait), so that a row that breaks a unique
+  // tag is reported by this call.
   impl_->run("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE " + quoteIdent(kRowId) +
                  " = $" + std::to_string(params.size()),
              params, true);
@@ -925,15 +1162,13 @@ void PgStore::update(const Record& record) {
 
 void PgStore::remove(const Record& record) {
   if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
-  impl_->flush();
-  impl_->run(
+  impl_->write(
       "DELETE FROM " + quoteIdent(record.table().name) + " WHERE " + quoteIdent(kRowId) + " = $1",
-      {Value(record.rowId())}, true);
+      {Value(record.rowId())});
 }
 
 std::int64_t PgStore::removeWhere(std::string_view table, const std::vector<Condition>& where) {
   auto def = this->table(table);
-  impl_->flush();
   std::vector<Value> params;
   const std::string sqlText =
       "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
@@ -943,7 +1178,6 @@ std::int64_t PgStore::removeWhere(std::string_view table, const std::vector<Cond
 
 void PgStore::emptyTable(std::string_view table) {
   const std::string name = this->table(table)->name;
-  impl_->flush();
   impl_->run("DELETE FROM " + quoteIdent(name), {}, true);
 }
 
@@ -996,7 +1230,6 @@ void PgStore::dropTag(std::string_view table, std::string_view tag) {
 
 std::vector<std::string> PgStore::tags(std::string_view table) {
   const std::string name = this->table(table)->name;
-  impl_->flush();
   auto r = impl_->run(
       "SELECT indexname FROM pg_indexes WHERE schemaname = $1 AND tablename = $2 "
       "ORDER BY indexname",
@@ -1021,7 +1254,6 @@ void PgStore::rebuildTags(std::string_view table) {
 // The server keeps its indexes whole through its own log; what it can be left with is an
 // index whose building was cut short, which it marks as not valid.
 std::string PgStore::checkIntegrity() {
-  impl_->flush();
   auto r = impl_->run(
       "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT i.indisvalid "
@@ -1036,7 +1268,6 @@ std::string PgStore::checkIntegrity() {
 
 std::unique_ptr<TableLock> PgStore::lockExclusive(std::string_view table) {
   const std::string name = this->table(table)->name;
-  impl_->flush();
   const AdvisoryKey key{false, lockKey(schemaName_ + "." + name), 0};
   const std::string refused = "Table " + name + " is in use by another user";
   if (impl_->conn->holds(key)) throw StoreError(refused);
@@ -1049,7 +1280,6 @@ std::unique_ptr<TableLock> PgStore::lockExclusive(std::string_view table) {
 std::unique_ptr<TableLock> PgStore::tryLockRow(std::string_view table, std::int64_t rowId) {
   const std::string name = this->table(table)->name;
   if (rowId <= 0) throw StoreError("A row of " + name + " that is not stored cannot be locked");
-  impl_->flush();
   const AdvisoryKey key = rowLockKey(schemaName_ + "." + name, rowId);
   // The server grants a session its own lock again; a second edit here is refused too.
   if (impl_->conn->holds(key)) return nullptr;
@@ -1087,7 +1317,6 @@ std::vector<Value> bindByName(const TranslatedSql& tr, const Params& params) {
 ResultSet PgStore::query(std::string_view sqlText, const Params& params) {
   const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Postgres);
   const std::vector<Value> values = bindByName(tr, params);
-  impl_->flush();
   auto r = impl_->run(tr.sql, values, false);
   const PGresult* res = r.get();
 
@@ -1187,7 +1416,6 @@ ResultSet PgStore::userQuery(std::string_view sqlText) {
 std::int64_t PgStore::execute(std::string_view sqlText, const Params& params) {
   const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Postgres);
   const std::vector<Value> values = bindByName(tr, params);
-  impl_->flush();
   auto r = impl_->run(tr.sql, values, false);
   const std::int64_t changed = parseInt(PQcmdTuples(r.get())).value_or(0);
   const std::string head = text::upper(text::trim(tr.sql).substr(0, 6));
@@ -1199,31 +1427,54 @@ std::int64_t PgStore::execute(std::string_view sqlText, const Params& params) {
 }
 
 void PgStore::begin() {
-  impl_->flush();
-  impl_->exec(impl_->depth == 0 ? "BEGIN" : "SAVEPOINT a8_sp" + std::to_string(impl_->depth));
+  // The writes of the scope around are answered before a savepoint opens inside it, so
+  // that a failure among them is told to that scope and not to the inner one.
+  if (impl_->unsafeQueued()) impl_->flush();
+  const std::string savepoint = "SAVEPOINT a8_sp" + std::to_string(impl_->depth);
+  if (impl_->depth == 0) {
+    impl_->exec("BEGIN");
+  } else if (PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR) {
+    // A spoilt transaction refuses the savepoint: say so now, as the scope opens.
+    impl_->exec(savepoint);
+  } else {
+    impl_->queued.push_back(
+        {Impl::Statement{savepoint, {}, false}, std::nullopt, impl_->depth, true});
+  }
   ++impl_->depth;
 }
 
 void PgStore::commit() {
   // The depth only drops once the commit went through, so that a failed commit is
   // still rolled back by the transaction's scope.
-  impl_->flush();
   const int d = impl_->depth - 1;
   if (d > 0) {
-    impl_->exec("RELEASE a8_sp" + std::to_string(d));
+    auto& q = impl_->queued;
+    const size_t opened = impl_->queuedSavepoint(d);
+    if (opened != std::string::npos && opened + 1 == q.size()) {
+      // Nothing happened in the savepoint: it need not reach the server at all.
+      q.pop_back();
+    } else {
+      // Releasing the savepoint of a sound transaction whose writes were all answered
+      // cannot fail, and waits too; otherwise the scope's writes are answered now.
+      const bool sound =
+          !impl_->unsafeQueued() && PQtransactionStatus(impl_->pg()) != PQTRANS_INERROR;
+      q.push_back({Impl::Statement{"RELEASE a8_sp" + std::to_string(d), {}, false}, std::nullopt, 0,
+                   sound});
+      if (!sound) impl_->flush();
+    }
     impl_->depth = d;
     return;
   }
   // The server answers COMMIT of a spoilt transaction by rolling it back without an
   // error; the caller must hear that its work is lost.
   if (PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR) {
+    impl_->queued.clear();
     if (impl_->failureWasKey) throw KeyViolation();
     if (impl_->failureWasConflict) throw StoreConflict();
     throw StoreError(impl_->failure.empty() ? "The transaction failed and was rolled back"
                                             : impl_->failure);
   }
-  ResultPtr r(PQexec(impl_->pg(), "COMMIT"));
-  if (!resultOk(r.get())) impl_->fail(r.get());
+  auto r = impl_->run("COMMIT", {}, false);
   if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
     throw StoreError("The transaction failed and was rolled back");
   impl_->depth = 0;
@@ -1231,17 +1482,23 @@ void PgStore::commit() {
 }
 
 void PgStore::rollback() {
-  // Rows still waiting belong to the scope being rolled back: every scope sends its
-  // rows before it opens an inner one.
-  impl_->pending.clear();
+  // Writes still waiting from the opening of the savepoint on belong to the scope being
+  // rolled back; a savepoint still waiting was never opened, and there is nothing to
+  // undo on the server.
+  auto& q = impl_->queued;
   --impl_->depth;
+  const size_t opened = impl_->depth > 0 ? impl_->queuedSavepoint(impl_->depth) : std::string::npos;
+  q.erase(opened == std::string::npos ? q.begin() : q.begin() + static_cast<std::ptrdiff_t>(opened),
+          q.end());
   if (impl_->depth == 0) {
     ResultPtr r(PQexec(impl_->pg(), "ROLLBACK"));
     impl_->endTransaction();
     if (!resultOk(r.get())) throw StoreError(errorText(impl_->pg(), r.get()));
   } else {
-    const std::string sp = "a8_sp" + std::to_string(impl_->depth);
-    impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
+    if (opened == std::string::npos) {
+      const std::string sp = "a8_sp" + std::to_string(impl_->depth);
+      impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
+    }
     // The savepoint took the failed statement with it; the transaction is sound again.
     impl_->failure.clear();
     impl_->failureWasKey = false;

@@ -12,13 +12,15 @@ namespace asset8::db {
 // The shared server store: a company is one schema of a PostgreSQL database, and every
 // workstation that works on it holds its own connection.
 //
-// Rows inserted while a transaction is open are sent in batches (COPY), not one network
-// round trip per row: the row identity and AutoInc values are handed out at once from
-// numbers reserved on the server, and the rows travel when the store is next asked for
-// anything else, when the transaction scope ends, or when the batch is full. A row that
-// breaks a unique tag is therefore reported (KeyViolation) by that later call, at the
-// latest by the commit of the scope it was inserted in; a Transaction around a single
-// insert still catches it exactly.
+// Writes made while a transaction is open are not sent one network round trip each.
+// Inserted rows get their row identity and AutoInc values at once, from numbers reserved
+// on the server; they, and the rows updated or deleted one by one, wait and travel
+// together, in the order they were made, with the next call that needs the server's
+// answer: a read, a count, the end of a Transaction scope (savepoint or commit). Many
+// rows of one table go by COPY, the rest in the server's pipeline mode together with that
+// call's own statement. A write the server refuses (a row that breaks a unique tag:
+// KeyViolation) is therefore reported by that later call, at the latest by the commit of
+// the scope it was made in; a Transaction around a single write still catches it exactly.
 //
 // As on any PostgreSQL server, a statement that fails inside a transaction spoils the
 // transaction: the commit then fails too, rather than reporting success. A nested

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/period.h"
 #include "db/store.h"
 #include "db/store_backends.h"
 #include "support/held_by_child.h"
@@ -343,6 +345,92 @@ TEST_P(StoreBehaviour, NestedTransactionsRollBackTheirOwnWork) {
     store->removeWhere("ASSET", {eq("ASSET_NO", "A1")});
   }
   EXPECT_EQ(names(Read{"ASSET"}), (std::vector<std::string>{"A1", "C1"}));
+}
+
+// Writes inside a transaction reach the database in the order they were made, whatever
+// the store sends together: a row removed and written again under its key, a row changed
+// after it was written, a savepoint rolled back before anything of it was answered.
+TEST_P(StoreBehaviour, WritesOfATransactionKeepTheirOrder) {
+  Record a = asset("A1");
+  store->insert(a);
+  {
+    Transaction tx(*store);
+    store->remove(a);
+    Record again = asset("A1", "Drill");
+    store->insert(again);
+    Record b = asset("B1");
+    store->insert(b);
+    b.set("ASSET_NAME", "Press");
+    store->update(b);
+    Record gone = asset("C1");
+    store->insert(gone);
+    store->remove(gone);
+    {
+      Transaction dropped(*store);
+      Record d = asset("D1");
+      store->insert(d);
+      store->remove(b);
+    }
+    {
+      Transaction empty(*store);
+      empty.commit();
+    }
+    {
+      Transaction kept(*store);
+      Record e = asset("E1");
+      store->insert(e);
+      kept.commit();
+    }
+    // What waits is read back within the transaction.
+    EXPECT_EQ(store->count("ASSET", {}), 3);
+    tx.commit();
+  }
+  std::vector<std::string> rows;
+  for (const Record& r : store->read(Read{"ASSET", {}, {"ASSET_NO"}}))
+    rows.push_back(r.str("ASSET_NO") + " " + r.str("ASSET_NAME"));
+  EXPECT_EQ(rows, (std::vector<std::string>{"A1 Drill", "B1 Press", "E1 Lathe"}));
+}
+
+// Many rows of one table in one transaction go another way than a few on the server;
+// either way each row gets its own AutoInc value, and a duplicate among them fails the
+// transaction as a whole.
+TEST_P(StoreBehaviour, ManyRowsInOneTransaction) {
+  std::vector<std::int64_t> ids;
+  std::int64_t lastId = 0;
+  {
+    Transaction tx(*store);
+    for (int k = 0; k < 600; ++k) {
+      Record d = depr("A" + std::to_string(k % 3), period::make(2000 + k / 12, k % 12 + 1), k);
+      store->insert(d);
+      ids.push_back(d.integer("ID"));
+      lastId = d.integer("ID");
+      if (k % 100 == 0) {
+        Record a = asset("N" + std::to_string(k));
+        store->insert(a);
+      }
+    }
+    tx.commit();
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(store->count("DEPR", {}), 600);
+  EXPECT_EQ(store->count("ASSET", {}), 6);
+  Record byId = store->first(Read{"DEPR", {eq("ID", Value(lastId))}}).value();
+  EXPECT_EQ(byId.money("AMOUNT"), Money::fromCents(599));
+
+  EXPECT_THROW(
+      {
+        Transaction tx(*store);
+        for (int k = 0; k < 400; ++k) {
+          Record d = depr("B", period::make(2000 + k / 12, k % 12 + 1), k);
+          store->insert(d);
+        }
+        Record dup = depr("A0", "200001", 1);
+        store->insert(dup);
+        tx.commit();
+      },
+      KeyViolation);
+  EXPECT_EQ(store->count("DEPR", {}), 600);
 }
 
 TEST_P(StoreBehaviour, HandWrittenAutoIncValuesMoveTheCounterOn) {
