@@ -762,6 +762,7 @@ bool AssetRegister::remove(const AssetKey& key) {
   // schedule, or their dialogs would write rows for an asset that is gone.
   const auto lock = lockForEdit(store(), *asset);
   db::Transaction tx(store());
+  holdStored(key);
   asset = find(key);
   if (!asset) throw BusinessError("Asset " + key.assetNo + " not found");
   // The record's rows, picked by its number and disposal date; the revaluation and
