@@ -31,6 +31,20 @@ void applySavedQuery(app::Session& session, std::string_view code, Prompter& pro
   session.applyQuery(c, header->description, clause.text);
 }
 
+std::optional<reg::QueryLimit> queryLimit(app::Session& session, std::string_view code,
+                                          Prompter& prompter, Progress& progress) {
+  const std::string c = text::trim(code);
+  if (c.empty() || c == kReservedAll) return std::nullopt;
+  QueryBookStore book(session.store(), QueryBook::Saved);
+  const auto header = book.header(c);
+  if (!header) throw BusinessError(std::string(kInvalidQueryCode));
+  const Clause clause = book.clause(c);
+  if (clause.wantsCurrentValues &&
+      prompter.confirm(kRecalculateQuestion, MessageKind::Confirmation))
+    runs::runCurrentValues(session, prompter, progress);
+  return reg::QueryLimit{c, header->description, clause.text};
+}
+
 std::vector<PreviewRow> previewQuery(app::Session& session, const std::vector<QueryLine>& lines,
                                      Prompter& prompter, Progress& progress) {
   const Clause clause = buildClause(session.store(), lines);

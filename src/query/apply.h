@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/prompter.h"
 #include "db/store.h"
 #include "query/queries.h"
+#include "register/bulk_edit.h"
 
 // Putting a query in force: the session's selection (and with it the register's pick
 // list, the reports and the runs over the selected assets) follows it.
@@ -25,6 +27,12 @@ namespace asset8::query {
 // period exclusions in force.
 void applySavedQuery(app::Session& session, std::string_view code, Prompter& prompter,
                      Progress& progress);
+
+// The saved query a global change is limited to, its condition built as the control centre
+// builds it (asking for the current-values run when its lines need it). nullopt for "ALL"
+// or no code; an unknown code is refused with "Invalid Query Code".
+std::optional<reg::QueryLimit> queryLimit(app::Session& session, std::string_view code,
+                                          Prompter& prompter, Progress& progress);
 
 // The preset condition of a user (" AND " + clause + marker), empty when the user has no
 // preset lines. `wantsCurrentValues` tells whether the user agreed to the current-values

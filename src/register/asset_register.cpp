@@ -775,7 +775,7 @@ bool AssetRegister::remove(const AssetKey& key) {
   return true;
 }
 
-std::optional<AssetKey> AssetRegister::rename(const AssetKey& key, std::string_view newAssetNo) {
+void AssetRegister::requireRenamable(const AssetKey& key) const {
   requireAssetWritable();
   bool writable = false;
   for (Tab t : tabsOf("ASSET_NO")) writable = writable || tabWritable(t);
@@ -787,6 +787,12 @@ std::optional<AssetKey> AssetRegister::rename(const AssetKey& key, std::string_v
   // A disposed record's number ties it to the live asset it came from.
   if (trimmedField(*asset, "ASSET_FLAG") == "D")
     throw BusinessError(std::string(texts::kDisposedRename));
+}
+
+std::optional<AssetKey> AssetRegister::rename(const AssetKey& key, std::string_view newAssetNo) {
+  requireRenamable(key);
+  auto asset = find(key);
+  if (!asset) throw BusinessError("Asset " + key.assetNo + " not found");
 
   const std::string newNo = text::trim(newAssetNo);
   if (newNo == trimmedField(*asset, "ASSET_NO")) return std::nullopt;

@@ -186,6 +186,13 @@ class AssetRegister {
   // account ...): a code not in its list is added when the user may write codes and
   // refused with "Code Write Access Denied!" otherwise. Other fields pass.
   void checkCodedField(std::string_view field, std::string_view code);
+  // The code list a coded field is picked from ("GL" for the GL accounts), nullopt for a
+  // field whose value is typed.
+  static std::optional<std::string> codeListOf(std::string_view field);
+  // The refusal of a value as it would be keyed into the field of any asset (its type,
+  // its width, its fixed choices, what the field can hold by itself), nullopt when it
+  // passes. Nothing is keyed and nothing is written.
+  std::optional<std::string> keyedRefusal(std::string_view field, const db::Value& value) const;
   // A new asset's start period, and the start of its capital allowance, from its
   // purchase date, as when the purchase date is keyed.
   void startFromPurchaseDate(AssetEdit& edit) const;
@@ -205,6 +212,10 @@ class AssetRegister {
   // would be (blank, too long, already used by any record). Asks first; returns the new
   // key, or nullopt when nothing was done (the same number, or the question answered No).
   std::optional<AssetKey> rename(const AssetKey& key, std::string_view newAssetNo);
+  // What rename refuses before a number is asked for: a user who may not change the
+  // number, an asset that is not there, a disposed record ("Can not rename disposed
+  // asset.").
+  void requireRenamable(const AssetKey& key) const;
 
   // Register recompute: Edit then Save of a stored asset, as the runs drive it.
   SaveResult recompute(const AssetKey& key, bool recalculate,

@@ -170,6 +170,30 @@ void AssetRegister::checkCodedField(std::string_view field, std::string_view cod
   checkCode(c->second, code);
 }
 
+std::optional<std::string> AssetRegister::codeListOf(std::string_view field) {
+  auto c = codedFields().find(text::upper(field));
+  if (c == codedFields().end()) return std::nullopt;
+  return c->second;
+}
+
+std::optional<std::string> AssetRegister::keyedRefusal(std::string_view field,
+                                                       const db::Value& value) const {
+  db::Record probe = store().newRecord("ASSET");
+  const db::FieldDef* def = probe.table().field(field);
+  if (!def) return "ASSET has no field " + std::string(field);
+  try {
+    const db::Value taken = setup::fieldValue(*def, value);
+    if (auto c = choiceFields().find(def->name); c != choiceFields().end())
+      setup::requireChoice(def->name, text::trim(taken.toString()), c->second, true);
+    probe.set(db::FieldName::runtime(def->name), taken);
+  } catch (const BusinessError& e) {
+    return std::string(e.what());
+  } catch (const UsageError& e) {
+    return std::string(e.what());
+  }
+  return limitRefusal(probe, def->name, false);
+}
+
 void AssetRegister::startFromPurchaseDate(AssetEdit& edit) const {
   db::Record& a = edit.row;
   a.set("START_DEPR", startPeriod(a.date("PURCHASE_DATE"), "DEF_DEPR_PERIOD_OPT"));

@@ -169,7 +169,7 @@ TEST_F(RegisterScreenTest, ChangeGivesTheAssetANewNumberAndTheScreenFollowsIt) {
   enterAsset(*screen, "FA0002");
   enterAsset(*screen);
   bool opened = false;
-  screen->setAssetDialog(TFmUpdate::kRename, [&](const reg::AssetKey& key) {
+  screen->setRenameDialog([&](const reg::AssetKey& key) {
     opened = true;
     TForm3 dialog(*session, key, prompter, screen.get());
     EXPECT_EQ(dialog.windowTitle(), "Edit Asset No");
@@ -189,6 +189,7 @@ TEST_F(RegisterScreenTest, ChangeGivesTheAssetANewNumberAndTheScreenFollowsIt) {
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(prompter.last(), reg::texts::kRenameQuestion);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    return dialog.renamed();
   });
   ASSERT_EQ(screen->shown()->str("ASSET_NO"), "FA0001");
   click(*screen, "BtnChange");
@@ -199,7 +200,7 @@ TEST_F(RegisterScreenTest, ChangeGivesTheAssetANewNumberAndTheScreenFollowsIt) {
   EXPECT_EQ(screen->pickModel()->entry(1).key.assetNo, "FA0009");
   EXPECT_EQ(reg().depreciation(reg::AssetKey::live("FA0009"), "2010").size(), 12u);
 
-  // A disposed asset is refused at the button.
+  // A disposed asset is refused by the register before the dialog opens.
   db::Record a = reg().getByNumber("FA0009");
   a.set("ASSET_FLAG", "D");
   store().update(a);

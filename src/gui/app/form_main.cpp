@@ -15,7 +15,7 @@
 #include "gui/periods/form_fin_period.h"
 #include "gui/query/form_query.h"
 #include "gui/register/form25.h"
-#include "gui/register/form3.h"
+#include "gui/register/form6.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
 #include "gui/register/form_capital_setup.h"
@@ -310,6 +310,10 @@ void TFmFAMain::registerScreens() {
   screens_["QuerySelection1"] = [this] { runQuerySelection(session_, prompter_, this); };
   // Disposal of the listed asset.
   screens_["TTDisposeAssets"] = [this] { openDisposeAssets(session_, prompter_, this); };
+  screens_["GlobalChange2"] = [this] {
+    TForm6(session_, prompter_, this).exec();
+    session_.recount();
+  };
 }
 
 // The dialogs the register opens on its asset, and the setup screens it reaches.
@@ -335,8 +339,6 @@ std::map<std::string, TFmUpdate::AssetDialog> TFmFAMain::assetDialogs() {
        [this](const reg::AssetKey&) { TFmGroupCode(session_, prompter_, this).exec(); }},
       {TFmUpdate::kCategoryDefaults,
        [this](const reg::AssetKey&) { TFmCategorySetup(session_, prompter_, this).exec(); }},
-      {TFmUpdate::kRename,
-       [this](const reg::AssetKey& key) { TForm3(session_, key, prompter_, this).exec(); }},
   };
 }
 

@@ -30,6 +30,7 @@
 #include "gui/app/form_msg.h"
 #include "gui/common/message_prompter.h"
 #include "gui/register/asset_pick_model.h"
+#include "gui/register/form3.h"
 #include "periods/calendar.h"
 #include "register/allowance.h"
 #include "register/texts.h"
@@ -672,7 +673,7 @@ void TFmUpdate::build() {
   add("BtnRemove", "&Remove", &TFmUpdate::BtnRemoveClick);
   add("BtnCancel", "Cancel", &TFmUpdate::BtnCancelClick);
   add("BtnChange", "Change", nullptr);
-  connect(buttons_["BtnChange"], &QPushButton::clicked, this, [this] { openDialog(kRename); });
+  connect(buttons_["BtnChange"], &QPushButton::clicked, this, &TFmUpdate::BtnChangeClick);
   add("BtnCopy", "Copy", &TFmUpdate::BtnCopyClick)->setToolTip("Copy Fields");
   add("BtnShortcut", "Shortcut", &TFmUpdate::BtnShortcutClick)
       ->setToolTip("Short cut to other option");
@@ -727,6 +728,11 @@ void TFmUpdate::applyCaptions() {
 
 void TFmUpdate::setAssetDialog(const std::string& name, AssetDialog dialog) {
   dialogs_[name] = std::move(dialog);
+  updateButtons();
+}
+
+void TFmUpdate::setRenameDialog(RenameDialog dialog) {
+  renameDialog_ = std::move(dialog);
   updateButtons();
 }
 
@@ -1161,7 +1167,7 @@ void TFmUpdate::updateButtons() {
                                     (!history || historyRowShown));
   buttons_["BtnSave"]->setEnabled(editing);
   buttons_["BtnCancel"]->setEnabled(editing);
-  buttons_["BtnChange"]->setEnabled(!viewOnly && !edit_ && hasAsset && dialogs_.count(kRename));
+  buttons_["BtnChange"]->setEnabled(!viewOnly && !edit_ && hasAsset && renameDialog_);
   buttons_["BtnCopy"]->setEnabled(edit_ && edit_->inserting);
   buttons_["BtnCostCentre"]->setEnabled(edit_.has_value() && dialogs_.count(kCostAllocate));
   const bool browsingAsset = hasAsset && !edit_ && !rowEditing;
@@ -1486,30 +1492,42 @@ void TFmUpdate::openDialog(const std::string& name) {
     if (edit_) return;
     resumeEdit = true;
   }
-  if (name == kRename && shown_ && text::trim(shown_->str("ASSET_FLAG")) == "D") {
-    prompter_.message(reg::texts::kDisposedRename, MessageKind::Warning);
-    return;
-  }
   const reg::AssetKey key = shown_ ? reg::AssetKey::of(*shown_) : reg::AssetKey::live("");
   attempt([&] { it->second(key); });
-  // The dialog may have changed the asset and its rows, or its number: a renamed asset is
-  // found again by its stored row and the pick list read again.
-  if (shown_ && !edit_ && !showAsset(key)) {
-    std::optional<reg::AssetKey> moved;
-    register_.store().each(db::Read{"ASSET", {db::eq("DISPOSE_DATE", db::Value(key.disposeDate))}},
-                           [&](const db::Record& r) {
-                             if (r.rowId() != shown_->rowId()) return true;
-                             moved = reg::AssetKey::of(r);
-                             return false;
-                           });
-    reloadPicks();
-    if (!pickModel_->error().empty()) prompter_.message(pickModel_->error(), MessageKind::Error);
-    if (!moved || !showAsset(*moved)) {
-      shown_.reset();
-      refresh();
-    }
-  }
+  // The dialog may have changed the asset and its rows: it is shown again as stored.
+  if (shown_ && !edit_) showAgain(key);
   if (resumeEdit) BtnEditClick();
+}
+
+void TFmUpdate::BtnChangeClick() {
+  if (!shown_ || !renameDialog_) return;
+  // The number dialog writes under the record's edit lock: an edit is saved first.
+  bool resumeEdit = false;
+  if (edit_) {
+    BtnSaveClick();
+    if (edit_) return;
+    resumeEdit = true;
+  }
+  const reg::AssetKey key = reg::AssetKey::of(*shown_);
+  // What the register will not rename (a disposed record, a user without the right) is
+  // refused in its own words before a number is asked for.
+  std::optional<reg::AssetKey> renamed;
+  if (attempt([&] { register_.requireRenamable(key); }))
+    attempt([&] { renamed = renameDialog_(key); });
+  // The dialog hands back the new key: the list is read again and the asset shown on it.
+  if (renamed) reloadPicks();
+  showAgain(renamed.value_or(key));
+  if (resumeEdit) BtnEditClick();
+}
+
+void TFmUpdate::showAgain(const reg::AssetKey& key) {
+  if (showAsset(key)) return;
+  reloadPicks();
+  if (!pickModel_->error().empty()) prompter_.message(pickModel_->error(), MessageKind::Error);
+  if (!showAsset(key)) {
+    shown_.reset();
+    refresh();
+  }
 }
 
 void TFmUpdate::BtnInsertPhotoClick() {
@@ -1650,6 +1668,11 @@ void openAssetRegister(app::Session& session, Prompter& prompter, QWidget* paren
   // The desktop program works in the default installation folder.
   TFmUpdate screen(session, prompter, app::Installation::defaultHome(), parent);
   for (const auto& [name, dialog] : dialogs) screen.setAssetDialog(name, dialog);
+  screen.setRenameDialog([&](const reg::AssetKey& key) {
+    TForm3 dialog(session, key, prompter, &screen);
+    dialog.exec();
+    return dialog.renamed();
+  });
   screen.openOn(entry);
 }
 

@@ -43,7 +43,6 @@ class TFmUpdate final : public QDialog {
   static constexpr const char* kRevaluationTransactions = "RevaluationTransactions";
   static constexpr const char* kCapitalAllowance = "TFmCapAllowance";
   static constexpr const char* kCostAllocate = "TFormCostAllocate";  // "Cost Centre"
-  static constexpr const char* kRename = "Change";
   static constexpr const char* kGroupCodes = "Group Code Setting";
   static constexpr const char* kCategoryDefaults = "Category Code Setting";
 
@@ -52,8 +51,13 @@ class TFmUpdate final : public QDialog {
             const std::filesystem::path& installationFolder, QWidget* parent = nullptr);
   ~TFmUpdate() override;
 
+  // The number dialog ("Change"), opened with the asset's key: the asset's new key, or
+  // nullopt when it kept its number.
+  using RenameDialog = std::function<std::optional<reg::AssetKey>(const reg::AssetKey& key)>;
+
   // A button whose dialog is not given stays disabled.
   void setAssetDialog(const std::string& name, AssetDialog dialog);
+  void setRenameDialog(RenameDialog dialog);
   // Where "Insert Photo" and the copy button get the user's choice; the screen asks with
   // a file dialog and a lookup list unless told otherwise.
   void setPhotoChooser(std::function<std::optional<std::filesystem::path>()> chooser);
@@ -93,6 +97,7 @@ class TFmUpdate final : public QDialog {
   void BtnShortcutClick();
   void BtnInsertPhotoClick();
   void BtnGetRateClick();
+  void BtnChangeClick();
   // F12 and F8.
   void recalculateShown();
   void recalculateListed();
@@ -136,6 +141,9 @@ class TFmUpdate final : public QDialog {
   void searchChanged(reg::PickOrder order, const QString& text);
   void pickChosen(const QModelIndex& index);
   void reloadPicks();
+  // Shows the asset of the key again after a dialog, the list read again when it is not
+  // found there; nothing is shown when it is gone.
+  void showAgain(const reg::AssetKey& key);
   void chargeEdited(int row, int column);
   void openDialog(const std::string& name);
   // Runs an action, telling the user the register's refusal; false when refused.
@@ -164,6 +172,7 @@ class TFmUpdate final : public QDialog {
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::map<std::string, QPushButton*> buttons_;
   std::map<std::string, AssetDialog> dialogs_;
+  RenameDialog renameDialog_;
   std::map<reg::Tab, QWidget*> pages_;
   std::function<std::optional<std::filesystem::path>()> photoChooser_;
   std::function<std::optional<std::string>()> copyLookup_;
@@ -186,7 +195,8 @@ class TFmUpdate final : public QDialog {
 };
 
 // The control centre's register entries: the working-year warning, then the screen on the
-// entry's tab, with the dialogs the control centre offers on an asset.
+// entry's tab, with the dialogs the control centre offers on an asset and the number
+// dialog.
 void openAssetRegister(app::Session& session, Prompter& prompter, QWidget* parent, reg::Tab entry,
                        const std::map<std::string, TFmUpdate::AssetDialog>& dialogs = {});
 

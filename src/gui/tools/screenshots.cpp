@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "gui/query/form_query.h"
 #include "gui/register/form25.h"
 #include "gui/register/form3.h"
+#include "gui/register/form6.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
 #include "gui/register/form_capital_setup.h"
@@ -484,6 +486,13 @@ int main(int argc, char** argv) {
       dispose.refresh();
       save(dispose, out, "TFmDisposeAssets");
       entry.cancel();
+      // The global change on the computers' query, a field chosen and its value picked.
+      gui::TForm6 globalChange(session, prompter);
+      globalChange.queryBox()->setCurrentIndex(globalChange.queryBox()->findText("COMPNEW"));
+      globalChange.chooseField(2);
+      globalChange.changeGrid()->item(0, 2)->setText("ADMIN");
+      globalChange.recalculateBox()->setChecked(true);
+      save(globalChange, out, "TForm6");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
