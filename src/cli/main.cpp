@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   cli::addReportCommands(app, ctx);
   cli::addMaintenanceCommands(app, ctx);
   cli::addQueryCommands(app, ctx);
+  cli::addMassDisposeCommands(app, ctx);
   cli::installStopHandlers();
 
   return cli::run(app, argc, argv);
