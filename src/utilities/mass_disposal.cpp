@@ -476,7 +476,7 @@ CodeConversion CodeConversion::read(const std::filesystem::path& file) {
 }
 
 std::string CodeConversion::convert(std::string_view value) const {
-  const std::string v = text::trim(value);
+  std::string v = text::trim(value);
   for (const auto& [from, to] : rows_)
     if (from == v) return to;
   return v;
@@ -502,7 +502,7 @@ std::int64_t convertCodes(app::Session& session, const CodeConversion& conversio
   log(ba ? "Process BA Conversion: Starting.." : "Process CC Conversion: Starting..");
   std::int64_t changed = 0;
   db::Transaction tx(store);
-  const auto convertTable = [&](std::string_view table, std::vector<db::FieldName> fields,
+  const auto convertTable = [&](std::string_view table, const std::vector<db::FieldName>& fields,
                                 std::vector<db::Condition> where = {}) {
     log("Process Conversion for Table " + std::string(table) + ".ADT...");
     for (db::Record& r : store.read(db::Read{db::TableName::runtime(table), std::move(where)})) {
