@@ -38,6 +38,7 @@
 #include "gui/setup/form_gltable.h"
 #include "gui/setup/form_group_code.h"
 #include "gui/setup/form_grp_code.h"
+#include "gui/transactions/form_mass_dispose.h"
 #include "reports/catalog.h"
 #include "runs/recalculation.h"
 #include "security/audit.h"
@@ -304,6 +305,7 @@ void TFmFAMain::registerScreens() {
       openAssetRegister(session_, prompter_, this, tab, assetDialogs());
     };
   screens_["TransferProgram1"] = [this] { openTransferRecord(session_, prompter_, this); };
+  screens_["MassDispose2"] = [this] { openMassDispose(session_, prompter_, this); };
 }
 
 // The dialogs the register opens on its asset, and the setup screens it reaches.
