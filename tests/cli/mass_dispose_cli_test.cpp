@@ -66,10 +66,10 @@ TEST_F(MassDisposeCli, AsksThenDisposesIntoTheDestination) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Disposing Asset No: FA1\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Disposed 1 asset(s), created 1"), std::string::npos) << r.out;
-  // 6 000 less five months of 100: the new asset's cost.
+  // 6 000 less five months of 99.98 (a new company keeps a residual of 1): the new cost.
   const auto dest = cli({"sql", "-c", "DEST", "-u", "MASTER", "-p", "9468",
                          "SELECT ASSET_NO, PURCHASE_COST, STD_METHOD FROM ASSET"});
-  EXPECT_EQ(dest.out, "ASSET_NO,PURCHASE_COST,STD_METHOD\nFA1,5500.0000,SLM\n") << dest.err;
+  EXPECT_EQ(dest.out, "ASSET_NO,PURCHASE_COST,STD_METHOD\nFA1,5500.1000,SLM\n") << dest.err;
   EXPECT_TRUE(std::filesystem::exists(home / "ASSETITEM_DEST.csv"));
 
   // Again: already disposed, nothing left to do.
