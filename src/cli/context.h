@@ -77,6 +77,7 @@ void addReportCommands(CLI::App& app, Context& ctx);
 void addMaintenanceCommands(CLI::App& app, Context& ctx);
 void addQueryCommands(CLI::App& app, Context& ctx);
 void addBulkCommands(CLI::App& app, Context& ctx);
+void addMassDisposeCommands(CLI::App& app, Context& ctx);
 
 // Logs in for a command: -u defaults to MASTER, the password to $ASSET8_PASSWORD, the
 // period to the one containing today. The session leaves the company when it ends.

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   cli::addMaintenanceCommands(app, ctx);
   cli::addQueryCommands(app, ctx);
   cli::addBulkCommands(app, ctx);
+  cli::addMassDisposeCommands(app, ctx);
   cli::installStopHandlers();
 
   return cli::run(app, argc, argv);

@@ -117,6 +117,15 @@ void put(db::Store& dest, std::string_view table, const db::Record& source,
 
 }  // namespace
 
+void copyFieldsByName(const db::Record& from, db::Record& to) {
+  const db::TableDef& def = to.table();
+  for (std::size_t i = 0; i < def.fields.size(); ++i) {
+    if (def.fields[i].type == db::FieldType::AutoInc) continue;
+    const int at = from.table().fieldIndex(def.fields[i].name);
+    if (at >= 0) to[i] = from[static_cast<std::size_t>(at)];
+  }
+}
+
 Money transferRate(app::Session& session, std::string_view currency) {
   if (text::trim(currency).empty()) return Money::fromUnits(Money::kScale);
   const std::string& period = session.period();

@@ -15,6 +15,7 @@
 #include "app/catalogue.h"
 #include "app/session.h"
 #include "core/prompter.h"
+#include "db/record.h"
 
 namespace asset8::utilities {
 
@@ -51,6 +52,10 @@ struct TransferResult {
   // "ASSET_NO: why" for every asset row that could not be copied.
   std::vector<std::string> failures;
 };
+
+// Copies every field of `from` that `to` has by name, as it is; AutoInc fields stay the
+// destination's own.
+void copyFieldsByName(const db::Record& from, db::Record& to);
 
 // The rate of the currency for the session's working period: the EX_RATE amount, 1 for no
 // currency. Throws BusinessError(kNoTransferRate) when there is none.

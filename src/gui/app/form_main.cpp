@@ -39,6 +39,7 @@
 #include "gui/setup/form_group_code.h"
 #include "gui/setup/form_grp_code.h"
 #include "gui/transactions/form_dispose_assets.h"
+#include "gui/transactions/form_mass_dispose.h"
 #include "reports/catalog.h"
 #include "runs/recalculation.h"
 #include "security/audit.h"
@@ -310,10 +311,12 @@ void TFmFAMain::registerScreens() {
   screens_["QuerySelection1"] = [this] { runQuerySelection(session_, prompter_, this); };
   // Disposal of the listed asset.
   screens_["TTDisposeAssets"] = [this] { openDisposeAssets(session_, prompter_, this); };
+  // Changes across many assets: the global change and the mass disposal.
   screens_["GlobalChange2"] = [this] {
     TForm6(session_, prompter_, this).exec();
     session_.recount();
   };
+  screens_["MassDispose2"] = [this] { openMassDispose(session_, prompter_, this); };
 }
 
 // The dialogs the register opens on its asset, and the setup screens it reaches.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
@@ -52,6 +53,7 @@
 #include "gui/setup/form_group_code.h"
 #include "gui/setup/form_grp_code.h"
 #include "gui/transactions/form_dispose_assets.h"
+#include "gui/transactions/form_mass_dispose.h"
 #include "query/queries.h"
 #include "register/asset_register.h"
 #include "reports/catalog.h"
@@ -493,6 +495,29 @@ int main(int argc, char** argv) {
       globalChange.changeGrid()->item(0, 2)->setText("ADMIN");
       globalChange.recalculateBox()->setChecked(true);
       save(globalChange, out, "TForm6");
+      // A mass disposal of one asset into a branch with the demo's calendar; the list
+      // also names an asset that starts in the period and one that does not exist.
+      class Yes final : public Prompter {
+       public:
+        bool confirm(std::string_view, MessageKind) override { return true; }
+        void message(std::string_view, MessageKind) override {}
+        std::optional<std::string> ask(std::string_view, std::string_view, bool) override {
+          return std::nullopt;
+        }
+      } yes;
+      catalogue.createCompany("BRANCH", "Branch Office",
+                              {Date::fromYmd(2010, 7, 1), Date::fromYmd(2011, 6, 30)});
+      {
+        std::ofstream list(home / "DEMO.csv");
+        list << "Company_code,Asset_No\nBRANCH,F-0002\nBRANCH,V-0002\nBRANCH,X-9999\n";
+      }
+      gui::TformMassDispose massDispose(session, catalogue, yes);
+      massDispose.pages()->setCurrentIndex(gui::TformMassDispose::kDisposeTab);
+      massDispose.findChild<QDateEdit*>("DateDispose")->setDate(QDate(2010, 11, 20));
+      massDispose.findChild<QLineEdit*>("EditDisposePeriod")->setText("201005");
+      massDispose.findChild<QLineEdit*>("EditCompany1")->setText("BRANCH");
+      massDispose.BtnProcessClick();
+      save(massDispose, out, "TformMassDispose");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
