@@ -295,8 +295,9 @@ TEST_P(SessionTest, RightsDecideWhatTheControlCentreShows) {
 
   // A user without rows: the controls as designed.
   session->setUser({"ANN"});
+  auto ann = controls();
   for (const auto& c : controlCentreControls()) {
-    const ControlState& s = controls()[c.name];
+    const ControlState& s = ann[c.name];
     EXPECT_EQ(s.enabled, c.enabled) << c.name;
     if (c.name != "TTCapitalAllowance" && c.name != "TTRepairMaintain" &&
         c.name != "TTTransferMovement") {
