@@ -2,6 +2,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QHeaderView>
+#include <QTableView>
 
 #include "gui/common/message_prompter.h"
 
@@ -100,6 +102,17 @@ void AssetPickModel::fetchMore(const QModelIndex& parent) {
   beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
   for (auto& a : page) rows_.push_back(std::move(a));
   endInsertRows();
+}
+
+void setUpPickView(QTableView* view, AssetPickModel* model, const std::array<int, 4>& widths) {
+  view->setObjectName("PickList");
+  view->setModel(model);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->verticalHeader()->hide();
+  view->verticalHeader()->setDefaultSectionSize(20);
+  for (int c = 0; c < 4; ++c) view->setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
 }  // namespace asset8::gui

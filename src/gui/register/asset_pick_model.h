@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "register/pick_list.h"
+
+class QTableView;
 
 namespace asset8::gui {
 
@@ -47,5 +50,9 @@ class AssetPickModel final : public QAbstractTableModel {
   bool atEnd_ = false;
   std::string error_;
 };
+
+// The table that shows the model: whole rows chosen one at a time, read-only, compact
+// rows, and the widths of the number, name, status and quantity columns.
+void setUpPickView(QTableView* view, AssetPickModel* model, const std::array<int, 4>& widths);
 
 }  // namespace asset8::gui

@@ -618,17 +618,7 @@ void TFmUpdate::build() {
           [this](const QString& t) { searchChanged(reg::PickOrder::Number, t); });
   connect(searchName_, &QLineEdit::textEdited, this,
           [this](const QString& t) { searchChanged(reg::PickOrder::Name, t); });
-  pickView_->setObjectName("PickList");
-  pickView_->setModel(pickModel_);
-  pickView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pickView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  pickView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  pickView_->verticalHeader()->hide();
-  pickView_->verticalHeader()->setDefaultSectionSize(20);
-  pickView_->setColumnWidth(0, 80);
-  pickView_->setColumnWidth(1, 170);
-  pickView_->setColumnWidth(2, 80);
-  pickView_->setColumnWidth(3, 40);
+  setUpPickView(pickView_, pickModel_, {80, 170, 80, 40});
   connect(pickView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& index) { pickChosen(index); });
   auto* pick = new QVBoxLayout;

@@ -129,17 +129,7 @@ void TFmDisposeAssets::build() {
           [this](const QString& t) { searchChanged(static_cast<int>(reg::PickOrder::Number), t); });
   connect(searchName_, &QLineEdit::textEdited, this,
           [this](const QString& t) { searchChanged(static_cast<int>(reg::PickOrder::Name), t); });
-  pickView_->setObjectName("PickList");
-  pickView_->setModel(pickModel_);
-  pickView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pickView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  pickView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  pickView_->verticalHeader()->hide();
-  pickView_->verticalHeader()->setDefaultSectionSize(20);
-  pickView_->setColumnWidth(0, 80);
-  pickView_->setColumnWidth(1, 160);
-  pickView_->setColumnWidth(2, 72);
-  pickView_->setColumnWidth(3, 36);
+  setUpPickView(pickView_, pickModel_, {80, 160, 72, 36});
   connect(pickView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& index) {
             if (index.isValid()) pickChosen(index.row());
