@@ -77,10 +77,11 @@ Value storageValue(const FieldDef& f, const Value& v) {
   return v;
 }
 
-Value fieldValue(const FieldDef& f, const Value& s) {
+Value fieldValue(const FieldDef& f, Value s) {
   switch (f.type) {
     case FieldType::Char:
     case FieldType::Memo:
+      if (s.is<std::string>()) return s;
       return s.isNull() ? Value(std::string()) : Value(s.toString());
     case FieldType::Date:
       if (s.isNull()) return Value();
@@ -240,12 +241,22 @@ std::string orderBy(const TableDef& def, const std::vector<std::string>& order, 
   return out;
 }
 
+std::string selectColumns(const TableDef& def, std::string_view rowIdColumn) {
+  std::string out = "SELECT " + std::string(rowIdColumn);
+  for (const auto& f : def.fields) out += ", " + quoteIdent(f.name);
+  return out + " FROM " + quoteIdent(def.name);
+}
+
 Statement select(const TableDef& def, const Read& read, std::string_view rowIdColumn,
                  SqlFlavor flavor) {
+  return select(def, read, selectColumns(def, rowIdColumn), rowIdColumn, flavor);
+}
+
+Statement select(const TableDef& def, const Read& read, std::string_view columns,
+                 std::string_view rowIdColumn, SqlFlavor flavor) {
   Statement st;
-  st.sql = "SELECT " + std::string(rowIdColumn);
-  for (const auto& f : def.fields) st.sql += ", " + quoteIdent(f.name);
-  st.sql += " FROM " + quoteIdent(def.name);
+  st.sql.reserve(columns.size() + 160);
+  st.sql = columns;
   st.sql += where(def, read.where, st.params);
   std::string order = orderBy(def, read.orderBy, flavor);
   // Rows in entry order when no order is asked, and ties kept in entry order.

@@ -15,7 +15,7 @@ namespace asset8::db::sql {
 // dates as ISO text, money as ten-thousandths, logicals as 0/1.
 Value storageValue(const FieldDef& field, const Value& v);
 // The value read back from storage, typed by the field.
-Value fieldValue(const FieldDef& field, const Value& stored);
+Value fieldValue(const FieldDef& field, Value stored);
 
 std::string columnType(const FieldDef& field, SqlFlavor flavor);
 std::string createTable(const TableDef& def, SqlFlavor flavor);
@@ -34,6 +34,11 @@ std::string where(const TableDef& def, const std::vector<Condition>& conds,
 // SELECT <rowid>, fields FROM table WHERE ... ORDER BY ... LIMIT ...
 Statement select(const TableDef& def, const Read& read, std::string_view rowIdColumn,
                  SqlFlavor flavor = SqlFlavor::Sqlite);
+// The same after "SELECT <rowid>, fields FROM table" as selectColumns gives it: a store
+// keeps that part per table rather than quoting every field name at every read.
+std::string selectColumns(const TableDef& def, std::string_view rowIdColumn);
+Statement select(const TableDef& def, const Read& read, std::string_view columns,
+                 std::string_view rowIdColumn, SqlFlavor flavor = SqlFlavor::Sqlite);
 // PostgreSQL sorts empty values last; its order terms and index segments on fields that
 // may be empty say NULLS FIRST so that both stores give rows in the same order.
 std::string orderBy(const TableDef& def, const std::vector<std::string>& order,

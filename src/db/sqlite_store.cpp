@@ -192,7 +192,7 @@ class SqliteStore::Impl {
     bool inUse = false;
   };
   std::unordered_map<std::string, Cached> cache;
-  // The INSERT and UPDATE texts of each table, made once.
+  // The INSERT, UPDATE and SELECT texts of each table, made once.
   std::unordered_map<std::string, std::string> writeSql;
   // The row lock file of each table, opened when a row of it is first locked.
   std::unordered_map<std::string, std::shared_ptr<RowLockFile>> rowLockFiles;
@@ -381,7 +381,10 @@ void SqliteStore::syncSchema() {
 
 void SqliteStore::each(const Read& read, const std::function<bool(const Record&)>& visit) {
   auto def = table(read.table);
-  const sql::Statement st = sql::select(*def, read, "rowid");
+  std::string& columns =
+      impl_->writeSql["S" + def->name + "/" + std::to_string(def->fields.size())];
+  if (columns.empty()) columns = sql::selectColumns(*def, "rowid");
+  const sql::Statement st = sql::select(*def, read, columns, "rowid");
   Impl::Use use(*impl_, st.sql);
   for (size_t i = 0; i < st.params.size(); ++i)
     bind(impl_->db, use.get(), static_cast<int>(i + 1), st.params[i]);

@@ -287,6 +287,8 @@ struct AssetRegister::PostState {
   int seedLastYear = 0;
   // "Cost Centre" was changed on a stored asset.
   bool costCentreChanged = false;
+  // SaveOptions::spreadSplit.
+  bool spreadSplit = false;
   // The asset's schedule as it stands (read when not given).
   const ScheduleRows* schedule = nullptr;
   Valuation valuation;
@@ -334,9 +336,12 @@ bool AssetRegister::updateSplit(const db::Record& a, const PostState& st) {
     seedSplit(split, a.str("COST_CTR"), st.seedFirstYear ? st.seedFirstYear : y,
               st.seedLastYear ? st.seedLastYear : y);
   } else {
+    const std::string oldRetire =
+        st.before ? text::trim(st.before->str("RETIRE_DATE")) : std::string();
+    if (st.spreadSplit) spreadFirstSplit(split, workingYear, oldRetire);
     if (st.costCentreChanged) costCentreChanged(split, workingPeriod, a.str("COST_CTR"));
-    followRetirement(split, st.before ? text::trim(st.before->str("RETIRE_DATE")) : std::string(),
-                     text::trim(a.str("RETIRE_DATE")), workingYear, a.str("COST_CTR"));
+    followRetirement(split, oldRetire, text::trim(a.str("RETIRE_DATE")), workingYear,
+                     a.str("COST_CTR"));
   }
   return split.written();
 }
@@ -406,10 +411,12 @@ void AssetRegister::post(db::Record& asset) {
 // What the steps of a save share: the edit, the figures it is checked and scheduled by,
 // the state of its post and the result so far.
 struct AssetRegister::SaveState {
-  SaveState(AssetEdit& e, SaveCaller c, const app::Session& session)
+  SaveState(AssetEdit& e, const SaveOptions& options, const app::Session& session)
       : edit(e),
         a(e.row),
-        caller(c),
+        caller(options.caller),
+        spreadSplit(options.spreadSplit),
+        freshYear(options.freshYear),
         workingPeriod(session.period()),
         workingYear(session.year()),
         disposedRecord(!e.inserting && trimmedField(a, "ASSET_FLAG") == "D"),
@@ -423,6 +430,8 @@ struct AssetRegister::SaveState {
   AssetEdit& edit;
   db::Record& a;
   SaveCaller caller;
+  const bool spreadSplit;
+  const bool freshYear;
   const std::string workingPeriod;
   const std::string workingYear;
   // A disposed record is saved for its other fields and its snapshot; its figures, its
@@ -444,7 +453,7 @@ struct AssetRegister::SaveState {
 
 SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   requireAssetWritable();
-  SaveState s(edit, options.caller, session_);
+  SaveState s(edit, options, session_);
   db::Record& a = edit.row;
   // Values no asset can have are refused before anything is asked.
   checkLimits(edit);
@@ -476,6 +485,7 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
 
   retireAndTotal(a);
   ScheduleRows rows(store(), key);
+  if (s.freshYear) rows.setAsideAccDep(s.workingYear);
   s.st.schedule = &rows;
   if (!failure) {
     recordNetBookSwitch(s, rows);
@@ -483,6 +493,7 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
     fixFirstPeriodAmount(s, rows);
     s.result.scheduled = true;
   }
+  rows.dropSetAside();
 
   // The post with its rules, and the year's capital allowance (a disposed record's
   // claim ended with the disposal, whose allowance row holds the tax written-down value
@@ -500,6 +511,7 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   edit.recalculateLocked = false;
   edit.original = key;
   edit.stored = a;
+  edit.held = false;
   return std::move(s.result);
 }
 
@@ -536,14 +548,19 @@ void AssetRegister::checkAgainstStored(SaveState& s) {
   PostState& st = s.st;
   st.inserting = edit.inserting;
   st.recalculated = edit.recalculate;
+  st.spreadSplit = s.spreadSplit;
   if (edit.inserting) {
     if (store().count("ASSET", {db::eq("ASSET_NO", a.str("ASSET_NO"))}) > 0)
       throw FieldRefusal("ASSET_NO", std::string(texts::kDuplicatedAssetCode));
   } else {
     // The row is held before anything of the asset is written, and read again under the
     // hold: the run over the register may have stored its figures since the edit began.
-    holdStored(edit.original);
-    st.before = find(edit.original);
+    if (edit.held) {
+      st.before = edit.stored;
+    } else {
+      holdStored(edit.original);
+      st.before = find(edit.original);
+    }
     if (!st.before) throw BusinessError("Asset " + edit.original.assetNo + " not found");
     if (trimmedField(*st.before, "ASSET_FLAG") == "D") {
       const auto& fields = a.table().fields;
@@ -580,6 +597,7 @@ SaveResult AssetRegister::saveNonCapitalised(SaveState& s, db::Transaction& tx) 
   edit.inserting = false;
   edit.original = key;
   edit.stored = a;
+  edit.held = false;
   return std::move(result);
 }
 

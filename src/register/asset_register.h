@@ -108,10 +108,19 @@ struct AssetEdit {
   std::optional<db::Record> stored;
   // The lock of the stored row, held until the edit goes away (none for a new row).
   std::unique_ptr<db::TableLock> lock;
+  // `stored` was read under holdStored in the transaction the save runs in, so the save
+  // takes it as it stands instead of holding and reading the row again.
+  bool held = false;
 };
 
 struct SaveOptions {
   SaveCaller caller = SaveCaller::Register;
+  // The run over the register: the cost-centre split of the asset's first period on file
+  // is copied into every period of the working year up to its retirement.
+  bool spreadSplit = false;
+  // A new year: the working year's accumulated row is worked out afresh from the year
+  // before, as if there were none (a row found as it comes out is left as it is).
+  bool freshYear = false;
 };
 
 struct SaveResult {
@@ -173,6 +182,10 @@ class AssetRegister {
   AssetEdit startNew() const;
   // "&Edit": the stored row put in edit. Refused for view-only users.
   AssetEdit startEdit(const AssetKey& key) const;
+  // The same inside a transaction that goes on to the save, for the runs: the row is held
+  // first (holdStored) and read once under the hold. Holding before the edit lock cannot
+  // make two writers wait for each other: the edit lock is only tried, never waited for.
+  AssetEdit startHeldEdit(const AssetKey& key) const;
   // Keys one field of the asset and runs the field's rule. The text of a value is read by
   // the field's type. Refusals throw BusinessError with the register's text.
   void set(AssetEdit& edit, std::string_view field, const db::Value& value);

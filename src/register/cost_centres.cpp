@@ -112,6 +112,17 @@ void seedSplit(CostCentreRows& rows, std::string_view costCentre, int firstYear,
     for (int m = 1; m <= 12; ++m) rows.put(period::make(y, m), {std::string(costCentre), 100.0});
 }
 
+void spreadFirstSplit(CostCentreRows& rows, std::string_view year, std::string_view retire) {
+  if (rows.empty()) return;
+  const SplitList split = rows.splitOf(rows.periods().front());
+  const int y = period::yearOf(year);
+  for (int k = 1; k <= 12; ++k) {
+    const std::string p = period::make(y, k);
+    if (!retire.empty() && std::string_view(p) > retire) break;
+    for (const SplitEntry& entry : split) rows.put(p, entry);
+  }
+}
+
 void followRetirement(CostCentreRows& rows, std::string_view oldRetire, std::string_view newRetire,
                       std::string_view workingYear, std::string_view costCentre) {
   if (oldRetire.empty()) return;

@@ -57,6 +57,11 @@ class CostCentreRows {
 // one row of 100 % to the asset's cost centre.
 void seedSplit(CostCentreRows& rows, std::string_view costCentre, int firstYear, int lastYear);
 
+// The run over the register: the split of the asset's first period on file copied into
+// every period of `year` up to the retirement period `retire` (not after it: the post
+// would take those away again).
+void spreadFirstSplit(CostCentreRows& rows, std::string_view year, std::string_view retire);
+
 // Following the retirement period of a stored asset from `oldRetire` to `newRetire`:
 // the working year gets its split when it has none, a longer life carries the split of
 // the old last period forward, a shorter one loses the periods after the new last

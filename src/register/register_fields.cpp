@@ -251,6 +251,19 @@ AssetEdit AssetRegister::startEdit(const AssetKey& key) const {
   return edit;
 }
 
+AssetEdit AssetRegister::startHeldEdit(const AssetKey& key) const {
+  requireAssetWritable();
+  holdStored(key);
+  auto row = find(key);
+  if (!row) throw BusinessError("Asset " + key.assetNo + " not found");
+  AssetEdit edit{*row};
+  edit.lock = lockForEdit(store(), *row);
+  edit.original = key;
+  edit.stored = std::move(row);
+  edit.held = true;
+  return edit;
+}
+
 void AssetRegister::set(AssetEdit& edit, std::string_view field, const db::Value& value) {
   requireAssetWritable();
   const db::FieldDef* def = edit.row.table().field(field);

@@ -32,6 +32,10 @@ bool sameDepr(const engine::DeprRow& a, const engine::DeprRow& b) {
          a.IS_ADJUSTED == b.IS_ADJUSTED && a.ADJUSTED_AMOUNT == b.ADJUSTED_AMOUNT;
 }
 
+bool sameAccDep(const engine::AccDepRow& a, const engine::AccDepRow& b) {
+  return a.ACC_DEP == b.ACC_DEP && a.ACC_ADJ_DEP == b.ACC_ADJ_DEP && a.ASSET_CODE == b.ASSET_CODE;
+}
+
 }  // namespace
 
 ScheduleRows::ScheduleRows(db::Store& store, const AssetKey& key) : store_(store), key_(key) {
@@ -82,7 +86,6 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
         engine::writeDeprRow(row, rec);
         store_.update(rec);
         written_ = true;
-        written_ = true;
         *it = row;
         continue;
       }
@@ -100,15 +103,26 @@ void ScheduleRows::write(const engine::YearPosting& posting) {
   const engine::AccDepRow& acc = posting.accDep;
   auto it = std::find_if(accDep_.begin(), accDep_.end(),
                          [&](const engine::AccDepRow& a) { return a.YEAR == acc.YEAR; });
-  if (it == accDep_.end()) {
+  auto aside = std::find_if(asideAccDep_.begin(), asideAccDep_.end(),
+                            [&](const db::Record& r) { return r.str("YEAR") == acc.YEAR; });
+  if (it == accDep_.end() && aside != asideAccDep_.end()) {
+    db::Record rec = std::move(*aside);
+    asideAccDep_.erase(aside);
+    if (!sameAccDep(engine::accDepRowOf(rec), acc)) {
+      engine::writeAccDepRow(acc, rec);
+      store_.update(rec);
+      written_ = true;
+    }
+    accDep_.push_back(acc);
+    accDepRecords_.push_back(std::move(rec));
+  } else if (it == accDep_.end()) {
     db::Record rec = store_.newRecord("FAACCDEP");
     engine::writeAccDepRow(acc, rec);
     store_.insert(rec);
     written_ = true;
     accDep_.push_back(acc);
     accDepRecords_.push_back(std::move(rec));
-  } else if (it->ACC_DEP != acc.ACC_DEP || it->ACC_ADJ_DEP != acc.ACC_ADJ_DEP ||
-             it->ASSET_CODE != acc.ASSET_CODE) {
+  } else if (!sameAccDep(*it, acc)) {
     db::Record& rec = accDepRecords_[static_cast<size_t>(it - accDep_.begin())];
     engine::writeAccDepRow(acc, rec);
     store_.update(rec);
@@ -159,6 +173,26 @@ void ScheduleRows::removeYear(const std::string& year) {
   };
   remove(depr_, deprRecords_);
   remove(accDep_, accDepRecords_);
+}
+
+void ScheduleRows::setAsideAccDep(std::string_view year) {
+  for (size_t i = 0; i < accDep_.size();) {
+    if (accDep_[i].YEAR != year) {
+      ++i;
+      continue;
+    }
+    asideAccDep_.push_back(std::move(accDepRecords_[i]));
+    accDep_.erase(accDep_.begin() + static_cast<long>(i));
+    accDepRecords_.erase(accDepRecords_.begin() + static_cast<long>(i));
+  }
+}
+
+void ScheduleRows::dropSetAside() {
+  for (const db::Record& r : asideAccDep_) {
+    store_.remove(r);
+    written_ = true;
+  }
+  asideAccDep_.clear();
 }
 
 void ScheduleRows::removeAll() {

@@ -53,6 +53,12 @@ class ScheduleRows {
   void write(const engine::YearPosting& posting);
   // Removes every DEPR and FAACCDEP row of the asset code and disposal date.
   void removeAll();
+  // Keeps the FAACCDEP row of `year` out of accDep(), so that the posting of that year
+  // works it out afresh; the posting's row is then written over the stored one only
+  // where it differs.
+  void setAsideAccDep(std::string_view year);
+  // Removes the row set aside when no posting wrote its year again.
+  void dropSetAside();
   // Whether anything was written: rows found as the posting computes them are left alone.
   bool written() const { return written_; }
 
@@ -65,6 +71,7 @@ class ScheduleRows {
   std::vector<db::Record> accDepRecords_;
   std::vector<engine::RevTransRow> revTrans_;
   std::vector<db::Record> revTransRecords_;
+  std::vector<db::Record> asideAccDep_;
   bool written_ = false;
 
   // Removes the DEPR and FAACCDEP rows of one year.

@@ -6,7 +6,6 @@
 #include "core/period.h"
 #include "core/text.h"
 #include "register/asset_register.h"
-#include "register/cost_centres.h"
 #include "runs/batches.h"
 #include "runs/revaluation.h"
 #include "runs/texts.h"
@@ -82,9 +81,10 @@ std::string codeAndDate(const std::string& code, Date date) {
   return code + '\x1f' + std::to_string(date.serial());
 }
 
-// A new year starts its accumulated rows from nothing. The rows of the assets the run
-// recomputes go in each asset's own transaction, so that an asset the run does not reach
-// keeps its row; the others (non-capitalised assets, rows of no asset) go now.
+// A new year starts its accumulated rows from nothing. The assets the run recomputes work
+// theirs out afresh in their own transaction (an asset the run does not reach keeps its
+// row, one that comes out the same is not written again); the others (non-capitalised
+// assets, rows of no asset) go now.
 void purgeUnlisted(db::Store& store, const std::string& year, const std::vector<Listed>& list) {
   std::unordered_set<std::string> recomputed;
   for (const Listed& a : list)
@@ -101,24 +101,6 @@ void purgeUnlisted(db::Store& store, const std::string& year, const std::vector<
   tx.commit();
 }
 
-// The cost-centre split of the asset's first period on file, copied into every period of
-// the year up to the asset's retirement: rows found are updated, missing ones appended.
-// (The save takes away the periods after the retirement; copied, they would be written and
-// removed again at every run.) Returns whether anything was written.
-bool copyCostCentres(db::Store& store, const reg::AssetKey& key, const std::string& year,
-                     const std::string& retire) {
-  reg::CostCentreRows rows(store, key);
-  if (rows.empty()) return false;
-  const reg::SplitList split = rows.splitOf(rows.periods().front());
-  const int y = period::yearOf(year);
-  for (int k = 1; k <= 12; ++k) {
-    const std::string p = period::make(y, k);
-    if (!retire.empty() && p > retire) break;
-    for (const reg::SplitEntry& entry : split) rows.put(p, entry);
-  }
-  return rows.written();
-}
-
 // A method other than the net-book one keeps no trace of a switch to it.
 void clearNetBook(db::Record& asset) {
   for (const db::FieldName f : db::FieldNames{"SLN_METHOD", "SLN_PERIOD", "SLN_BY"})
@@ -128,26 +110,20 @@ void clearNetBook(db::Record& asset) {
     asset.set(f, Money());
 }
 
-// One asset, all or nothing (a savepoint inside the batch): the purge of its accumulated row of a
-// new year, its cost centres of the year, the register's Edit and Save for the working year.
-// The asset's edit lock and its row are taken before any of its rows is written, as the
-// register's save takes them. Returns whether anything was written.
-bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, const std::string& year,
-                  bool newYear) {
-  db::Store& store = assets.store();
-  db::Transaction tx(store);
-  reg::AssetEdit edit = assets.startEdit(key);
-  assets.holdStored(key);
-  bool written = false;
-  if (newYear) {
-    auto where = reg::keyOf(key, "ASSET_CODE");
-    where.push_back(db::eq("YEAR", year));
-    written = store.removeWhere("FAACCDEP", where) > 0;
-  }
-  if (copyCostCentres(store, key, year, text::trim(edit.row.str("RETIRE_DATE")))) written = true;
+// One asset, all or nothing (a savepoint inside the batch): the register's Edit and Save
+// for the working year, with the cost centres of the year and, in a new year, its
+// accumulated row worked out afresh. The asset's row is held before any of its rows is
+// read. Returns whether anything was written.
+bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, bool newYear) {
+  db::Transaction tx(assets.store());
+  reg::AssetEdit edit = assets.startHeldEdit(key);
   edit.recalculate = false;
   if (text::trim(edit.row.str("STD_METHOD")) != "SLN") clearNetBook(edit.row);
-  if (assets.save(edit, {reg::SaveCaller::RecalculateAll}).written) written = true;
+  const bool written = assets
+                           .save(edit, {.caller = reg::SaveCaller::RecalculateAll,
+                                        .spreadSplit = true,
+                                        .freshYear = newYear})
+                           .written;
   tx.commit();
   return written;
 }
@@ -222,7 +198,7 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
           batches.open();
           bool written = false;
           try {
-            written = recomputeOne(assets, a.key, year, options.newYear);
+            written = recomputeOne(assets, a.key, options.newYear);
           } catch (const StoreConflict& e) {
             // The other side may be waiting for what the batch holds: that goes first,
             // then the asset is tried again in a transaction of its own.
