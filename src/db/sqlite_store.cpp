@@ -731,9 +731,13 @@ std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params
   return changed;
 }
 
+// Savepoints are taken and released for every asset of a run: their statements come from
+// the cache like any other.
 void SqliteStore::begin() {
-  impl_->exec(impl_->depth == 0 ? "BEGIN IMMEDIATE"
-                                : "SAVEPOINT sp" + std::to_string(impl_->depth));
+  if (impl_->depth == 0)
+    impl_->exec("BEGIN IMMEDIATE");
+  else
+    impl_->run("SAVEPOINT sp" + std::to_string(impl_->depth), {});
   if (impl_->depth == 0) impl_->beginTransaction();
   ++impl_->depth;
 }
@@ -742,7 +746,10 @@ void SqliteStore::commit() {
   // The depth only drops once the commit went through, so that a failed commit is
   // still rolled back by the transaction's scope.
   const int d = impl_->depth - 1;
-  impl_->exec(d == 0 ? "COMMIT" : "RELEASE sp" + std::to_string(d));
+  if (d == 0)
+    impl_->exec("COMMIT");
+  else
+    impl_->run("RELEASE sp" + std::to_string(d), {});
   impl_->depth = d;
   if (d == 0) impl_->endTransaction();
 }

@@ -30,18 +30,14 @@ void fillAllowance(engine::TFACapitalAllowance& calc, const db::Record& asset,
 }
 
 AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key,
-                                std::string_view workingYear) {
+                                std::string_view workingYear, AheadRows* ahead) {
   AllowanceRows rows;
   const std::string before = previousYear(workingYear);
-  auto where = keyOf(key, "ASSET_NO");
-  where.push_back({"PERIOD", db::Condition::Op::Ge, before});
-  where.push_back({"PERIOD", db::Condition::Op::Le, std::string(workingYear)});
-  store.each(db::Read{"CAP_ALLW", where, {"PERIOD"}}, [&](const db::Record& r) {
+  for (db::Record& r : readAllowanceYears(store, key, workingYear, ahead)) {
     const std::string p = r.str("PERIOD");
-    if (p == workingYear && !rows.year) rows.year = r;
-    if (p == before && !rows.previous) rows.previous = r;
-    return true;
-  });
+    if (p == workingYear && !rows.year) rows.year = std::move(r);
+    else if (p == before && !rows.previous) rows.previous = std::move(r);
+  }
   return rows;
 }
 
@@ -134,10 +130,10 @@ void storeAllowance(db::Record& row, const db::Record& asset, const AllowanceFig
 }
 
 AllowanceFigures updateAllowance(db::Store& store, const db::Record& asset,
-                                 std::string_view workingPeriod, bool* written) {
+                                 std::string_view workingPeriod, bool* written, AheadRows* ahead) {
   const std::string year(workingPeriod.substr(0, 4));
   const AssetKey key = AssetKey::of(asset);
-  AllowanceRows rows = readAllowanceRows(store, key, year);
+  AllowanceRows rows = readAllowanceRows(store, key, year, ahead);
   db::Record row = rows.year ? *rows.year : newAllowanceRow(store, key, year);
   const db::Record before = row;
   engine::TFACapitalAllowance calc;

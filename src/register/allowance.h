@@ -42,7 +42,7 @@ struct AllowanceRows {
   std::optional<db::Record> previous;
 };
 AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key,
-                                std::string_view workingYear);
+                                std::string_view workingYear, AheadRows* ahead = nullptr);
 
 // The opening balance of the year (the allowance screen's Save): the accumulated
 // allowance is cut to the maximum, 0 in the first year of claim, else last year's
@@ -63,9 +63,10 @@ void storeAllowance(db::Record& row, const db::Record& asset, const AllowanceFig
 
 // The save's step on the allowance: the working year's row of the asset brought up to
 // date (made when missing) and posted, unless it already holds them (`written` tells
-// which). Returns the figures stored.
+// which). Returns the figures stored. `ahead`: the rows as read ahead.
 AllowanceFigures updateAllowance(db::Store& store, const db::Record& asset,
-                                 std::string_view workingPeriod, bool* written = nullptr);
+                                 std::string_view workingPeriod, bool* written = nullptr,
+                                 AheadRows* ahead = nullptr);
 
 // A new CAP_ALLW row of the asset for a year.
 db::Record newAllowanceRow(db::Store& store, const AssetKey& key, std::string_view year);

@@ -210,6 +210,13 @@ void AssetRegister::holdStored(const AssetKey& key) const {
   store().lockRows(db::Read{"ASSET", keyOf(key, "ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD")});
 }
 
+void AssetRegister::holdNumbers(const std::string& first, const std::string& last) const {
+  store().lockRows(db::Read{"ASSET",
+                            {{"ASSET_NO", db::Condition::Op::Ge, first},
+                             {"ASSET_NO", db::Condition::Op::Le, last}},
+                            {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}});
+}
+
 std::optional<db::Record> AssetRegister::findByNumber(std::string_view assetNo) const {
   if (auto live = find(AssetKey::live(std::string(assetNo)))) return live;
   return store().first(db::Read{"ASSET",
@@ -289,6 +296,8 @@ struct AssetRegister::PostState {
   bool costCentreChanged = false;
   // SaveOptions::spreadSplit.
   bool spreadSplit = false;
+  // The rows read ahead for the save (AssetEdit::ahead).
+  AheadRows* ahead = nullptr;
   // The asset's schedule as it stands (read when not given).
   const ScheduleRows* schedule = nullptr;
   Valuation valuation;
@@ -330,7 +339,7 @@ bool AssetRegister::updateSplit(const db::Record& a, const PostState& st) {
   if (st.nonCapitalised) return false;
   const std::string& workingPeriod = session_.period();
   const std::string workingYear = workingPeriod.substr(0, 4);
-  CostCentreRows split(store(), AssetKey::of(a));
+  CostCentreRows split(store(), AssetKey::of(a), st.ahead);
   if (st.inserting) {
     const int y = period::yearOf(workingYear);
     seedSplit(split, a.str("COST_CTR"), st.seedFirstYear ? st.seedFirstYear : y,
@@ -473,6 +482,10 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   const AssetKey key = AssetKey::of(a);
   s.result.key = key;
   s.result.inserted = edit.inserting;
+  // Rows read ahead are the stored record's, and are taken once.
+  std::optional<AheadRows> ahead = std::move(edit.ahead);
+  edit.ahead.reset();
+  if (ahead && !edit.inserting && key == edit.original) s.st.ahead = &*ahead;
 
   if (s.method == "NC") return saveNonCapitalised(s, tx);
 
@@ -484,7 +497,7 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   const std::optional<std::string> failure = checkCompleteness(s);
 
   retireAndTotal(a);
-  ScheduleRows rows(store(), key);
+  ScheduleRows rows(store(), key, s.st.ahead);
   if (s.freshYear) rows.setAsideAccDep(s.workingYear);
   s.st.schedule = &rows;
   if (!failure) {
@@ -502,7 +515,8 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   s.result.valuation = s.st.valuation;
   bool allowanceWritten = false;
   if (!s.disposedRecord)
-    s.result.allowance = updateAllowance(store(), a, s.workingPeriod, &allowanceWritten);
+    s.result.allowance =
+        updateAllowance(store(), a, s.workingPeriod, &allowanceWritten, s.st.ahead);
   s.result.written = s.st.written || rows.written() || allowanceWritten;
   tx.commit();
 

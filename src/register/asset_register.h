@@ -111,6 +111,9 @@ struct AssetEdit {
   // `stored` was read under holdStored in the transaction the save runs in, so the save
   // takes it as it stands instead of holding and reading the row again.
   bool held = false;
+  // The stored rows the save would read, read ahead with `stored` by a run; taken by the
+  // next save.
+  std::optional<AheadRows> ahead;
 };
 
 struct SaveOptions {
@@ -164,6 +167,8 @@ class AssetRegister {
   // and its rows takes this first, so that no two writers wait for each other, and so
   // that a reader under it sees the asset and its rows as one state.
   void holdStored(const AssetKey& key) const;
+  // The same for every asset record numbered from `first` to `last`, in key order.
+  void holdNumbers(const std::string& first, const std::string& last) const;
   // The asset by number: the live row, else the most recent disposed one.
   std::optional<db::Record> findByNumber(std::string_view assetNo) const;
   // The same, refusing with "Asset " + number + " not found" when there is none.
@@ -185,7 +190,10 @@ class AssetRegister {
   // The same inside a transaction that goes on to the save, for the runs: the row is held
   // first (holdStored) and read once under the hold. Holding before the edit lock cannot
   // make two writers wait for each other: the edit lock is only tried, never waited for.
-  AssetEdit startHeldEdit(const AssetKey& key) const;
+  // `ahead`: the asset and its rows as read ahead under the hold of the run
+  // (holdNumbers, readAhead), taken instead of holding and reading them.
+  AssetEdit startHeldEdit(const AssetKey& key,
+                          std::optional<AheadAsset> ahead = std::nullopt) const;
   // Keys one field of the asset and runs the field's rule. The text of a value is read by
   // the field's type. Refusals throw BusinessError with the register's text.
   void set(AssetEdit& edit, std::string_view field, const db::Value& value);

@@ -8,29 +8,38 @@ namespace asset8::reg {
 
 namespace {
 
+// A text field of a stored row, without a copy (text fields are never null once read).
+std::string_view textOf(const db::Record& r, db::FieldName field) {
+  const db::Value& v = r.get(field);
+  return v.is<std::string>() ? std::string_view(std::get<std::string>(v.variant()))
+                             : std::string_view();
+}
+
 bool rowBefore(const db::Record& r, std::string_view period, std::string_view centre) {
-  const std::string p = r.str("PERIOD");
+  const std::string_view p = textOf(r, "PERIOD");
   if (p != period) return p < period;
-  return r.str("COST_CENTER") < centre;
+  return textOf(r, "COST_CENTER") < centre;
 }
 
 }  // namespace
 
-CostCentreRows::CostCentreRows(db::Store& store, AssetKey key)
-    : store_(store), key_(std::move(key)) {
-  rows_ = store_.read(db::Read{"COSTCTR", keyOf(key_, "ASSET_CODE"), {"PERIOD", "COST_CENTER"}});
-}
+CostCentreRows::CostCentreRows(db::Store& store, AssetKey key, AheadRows* ahead)
+    : store_(store), key_(std::move(key)), rows_(readCostCentreRows(store_, key_, ahead)) {}
 
 bool CostCentreRows::hasPeriod(std::string_view period) const {
   return std::any_of(rows_.begin(), rows_.end(),
-                     [&](const db::Record& r) { return r.str("PERIOD") == period; });
+                     [&](const db::Record& r) { return textOf(r, "PERIOD") == period; });
 }
 
 SplitList CostCentreRows::splitOf(std::string_view period) const {
   SplitList out;
   for (const db::Record& r : rows_)
-    if (r.str("PERIOD") == period) out.push_back({r.str("COST_CENTER"), r.dbl("PERCENT")});
+    if (textOf(r, "PERIOD") == period) out.push_back({r.str("COST_CENTER"), r.dbl("PERCENT")});
   return out;
+}
+
+std::string CostCentreRows::firstPeriod() const {
+  return rows_.empty() ? std::string() : rows_.front().str("PERIOD");
 }
 
 std::string CostCentreRows::latestPeriod() const {
@@ -48,7 +57,7 @@ std::vector<std::string> CostCentreRows::periods() const {
 
 void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const db::Record& r) {
-    return r.str("PERIOD") == period && r.str("COST_CENTER") == entry.costCentre;
+    return textOf(r, "PERIOD") == period && textOf(r, "COST_CENTER") == entry.costCentre;
   });
   if (it != rows_.end()) {
     if (it->dbl("PERCENT") == entry.percent) return;
@@ -77,18 +86,18 @@ void CostCentreRows::removePeriod(std::string_view period) {
 
 void CostCentreRows::removeAfter(std::string_view period) {
   if (std::none_of(rows_.begin(), rows_.end(),
-                   [&](const db::Record& r) { return r.str("PERIOD") > period; }))
+                   [&](const db::Record& r) { return textOf(r, "PERIOD") > period; }))
     return;
   auto where = keyOf(key_, "ASSET_CODE");
   where.push_back({"PERIOD", db::Condition::Op::Gt, std::string(period)});
   store_.removeWhere("COSTCTR", where);
   written_ = true;
-  std::erase_if(rows_, [&](const db::Record& r) { return r.str("PERIOD") > period; });
+  std::erase_if(rows_, [&](const db::Record& r) { return textOf(r, "PERIOD") > period; });
 }
 
 void CostCentreRows::removeRange(std::string_view from, std::string_view to) {
   auto inRange = [&](const db::Record& r) {
-    const std::string p = r.str("PERIOD");
+    const std::string_view p = textOf(r, "PERIOD");
     return p >= from && p <= to;
   };
   if (std::none_of(rows_.begin(), rows_.end(), inRange)) return;
@@ -114,7 +123,7 @@ void seedSplit(CostCentreRows& rows, std::string_view costCentre, int firstYear,
 
 void spreadFirstSplit(CostCentreRows& rows, std::string_view year, std::string_view retire) {
   if (rows.empty()) return;
-  const SplitList split = rows.splitOf(rows.periods().front());
+  const SplitList split = rows.splitOf(rows.firstPeriod());
   const int y = period::yearOf(year);
   for (int k = 1; k <= 12; ++k) {
     const std::string p = period::make(y, k);

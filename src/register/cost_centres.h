@@ -25,14 +25,16 @@ using SplitList = std::vector<SplitEntry>;
 // order and kept in step with what is written.
 class CostCentreRows {
  public:
-  CostCentreRows(db::Store& store, AssetKey key);
+  // `ahead`: the rows as read ahead, taken instead of reading them.
+  CostCentreRows(db::Store& store, AssetKey key, AheadRows* ahead = nullptr);
 
   const AssetKey& key() const { return key_; }
   bool empty() const { return rows_.empty(); }
   bool hasPeriod(std::string_view period) const;
   // The split of one period, in key order.
   SplitList splitOf(std::string_view period) const;
-  // The highest period on file; empty without rows.
+  // The lowest and the highest period on file; empty without rows.
+  std::string firstPeriod() const;
   std::string latestPeriod() const;
   std::vector<std::string> periods() const;
 

@@ -251,16 +251,23 @@ AssetEdit AssetRegister::startEdit(const AssetKey& key) const {
   return edit;
 }
 
-AssetEdit AssetRegister::startHeldEdit(const AssetKey& key) const {
+AssetEdit AssetRegister::startHeldEdit(const AssetKey& key,
+                                       std::optional<AheadAsset> ahead) const {
   requireAssetWritable();
-  holdStored(key);
-  auto row = find(key);
+  std::optional<db::Record> row;
+  if (ahead) {
+    row = std::move(ahead->asset);
+  } else {
+    holdStored(key);
+    row = find(key);
+  }
   if (!row) throw BusinessError("Asset " + key.assetNo + " not found");
   AssetEdit edit{*row};
   edit.lock = lockForEdit(store(), *row);
   edit.original = key;
   edit.stored = std::move(row);
   edit.held = true;
+  if (ahead) edit.ahead = std::move(ahead->rows);
   return edit;
 }
 

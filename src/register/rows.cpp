@@ -1,6 +1,7 @@
 #include "register/rows.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/records.h"
 
@@ -38,26 +39,114 @@ bool sameAccDep(const engine::AccDepRow& a, const engine::AccDepRow& b) {
 
 }  // namespace
 
-ScheduleRows::ScheduleRows(db::Store& store, const AssetKey& key) : store_(store), key_(key) {
-  store_.each(
-      db::Read{
-          "DEPR", keyOf(key, "ASSET_CODE", "DISPOSE_DATE", "DISPOSE_PERIOD"), {"YEAR", "PERIOD"}},
-      [&](const db::Record& r) {
-        depr_.push_back(engine::deprRowOf(r));
-        deprRecords_.push_back(r);
-        return true;
-      });
-  store_.each(db::Read{"FAACCDEP", keyOf(key, "ASSET_CODE"), {"YEAR"}}, [&](const db::Record& r) {
-    accDep_.push_back(engine::accDepRowOf(r));
-    accDepRecords_.push_back(r);
-    return true;
-  });
-  store_.each(db::Read{"REVTRANS", keyOf(key, "ASSET_NO"), {"ASSET_NO_SUB"}},
-              [&](const db::Record& r) {
-                revTrans_.push_back(engine::revTransRowOf(r));
-                revTransRecords_.push_back(r);
-                return true;
-              });
+namespace {
+
+// How a save reads one child table of an asset record: by its code field, the disposal
+// date and, where the rows belong to one disposal period, that period; in `order`.
+struct ChildRead {
+  db::TableName table;
+  db::FieldName code;
+  db::FieldName period;  // none: the rows of every record with that code and date
+  std::vector<std::string> order;
+  std::vector<db::Record> AheadRows::*ahead;
+};
+
+const ChildRead kDepr{"DEPR", "ASSET_CODE", "DISPOSE_PERIOD", {"YEAR", "PERIOD"}, &AheadRows::depr};
+const ChildRead kAccDep{"FAACCDEP", "ASSET_CODE", {}, {"YEAR"}, &AheadRows::accDep};
+const ChildRead kRevTrans{"REVTRANS", "ASSET_NO", {}, {"ASSET_NO_SUB"}, &AheadRows::revTrans};
+const ChildRead kCostCentres{
+    "COSTCTR", "ASSET_CODE", {}, {"PERIOD", "COST_CENTER"}, &AheadRows::costCentres};
+const ChildRead kAllowance{"CAP_ALLW", "ASSET_NO", {}, {"PERIOD"}, &AheadRows::allowance};
+
+std::vector<db::Condition> whereOf(const ChildRead& c, const AssetKey& key) {
+  return c.period.view().empty() ? keyOf(key, c.code)
+                                 : keyOf(key, c.code, "DISPOSE_DATE", c.period);
+}
+
+// The rows of one asset record: as read ahead, else read now.
+std::vector<db::Record> childRows(db::Store& store, const ChildRead& c, const AssetKey& key,
+                                  std::vector<db::Condition> extra, AheadRows* ahead) {
+  if (ahead) return std::move(ahead->*c.ahead);
+  auto where = whereOf(c, key);
+  for (db::Condition& x : extra) where.push_back(std::move(x));
+  return store.read(db::Read{c.table, std::move(where), c.order});
+}
+
+std::vector<db::Condition> allowanceYears(std::string_view workingYear) {
+  const std::string year(workingYear);
+  const std::string before = std::to_string(std::stoi(year) - 1);
+  return {{"PERIOD", db::Condition::Op::Ge, before}, {"PERIOD", db::Condition::Op::Le, year}};
+}
+
+}  // namespace
+
+std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
+                                  const std::string& last, std::string_view workingYear) {
+  std::vector<AheadAsset> out;
+  store.each(db::Read{"ASSET",
+                      {{"ASSET_NO", db::Condition::Op::Ge, first},
+                       {"ASSET_NO", db::Condition::Op::Le, last}},
+                      {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}},
+             [&](const db::Record& r) {
+               out.push_back({r, {}});
+               return true;
+             });
+  if (out.empty()) return out;
+  // The records by number and disposal date (a table without the disposal period gives
+  // its rows to every record of that number and date, as the save's own read does).
+  auto codeAndDate = [](const std::string& code, Date date) {
+    return code + '\x1f' + std::to_string(date.serial());
+  };
+  std::unordered_map<std::string, std::vector<size_t>> records;
+  for (size_t i = 0; i < out.size(); ++i)
+    records[codeAndDate(out[i].asset.str("ASSET_NO"), out[i].asset.date("DISPOSE_DATE"))]
+        .push_back(i);
+  // Each table in the order of the save's own read after the key, so that the rows of a
+  // record come in the order that read gives them.
+  auto fill = [&](const ChildRead& c, std::vector<db::Condition> extra) {
+    std::vector<db::Condition> where{{std::string(c.code), db::Condition::Op::Ge, first},
+                                     {std::string(c.code), db::Condition::Op::Le, last}};
+    for (db::Condition& x : extra) where.push_back(std::move(x));
+    std::vector<std::string> order{std::string(c.code), "DISPOSE_DATE"};
+    if (!c.period.view().empty()) order.emplace_back(c.period);
+    order.insert(order.end(), c.order.begin(), c.order.end());
+    store.each(db::Read{c.table, std::move(where), std::move(order)}, [&](const db::Record& r) {
+      auto it = records.find(codeAndDate(r.str(c.code), r.date("DISPOSE_DATE")));
+      if (it == records.end()) return true;
+      for (const size_t i : it->second) {
+        if (!c.period.view().empty() && out[i].asset.str("DISPOSE_PERIOD") != r.str(c.period))
+          continue;
+        (out[i].rows.*c.ahead).push_back(r);
+      }
+      return true;
+    });
+  };
+  fill(kDepr, {});
+  fill(kAccDep, {});
+  fill(kRevTrans, {});
+  fill(kCostCentres, {});
+  fill(kAllowance, allowanceYears(workingYear));
+  return out;
+}
+
+std::vector<db::Record> readCostCentreRows(db::Store& store, const AssetKey& key,
+                                           AheadRows* ahead) {
+  return childRows(store, kCostCentres, key, {}, ahead);
+}
+
+std::vector<db::Record> readAllowanceYears(db::Store& store, const AssetKey& key,
+                                           std::string_view workingYear, AheadRows* ahead) {
+  return childRows(store, kAllowance, key, allowanceYears(workingYear), ahead);
+}
+
+ScheduleRows::ScheduleRows(db::Store& store, const AssetKey& key, AheadRows* ahead)
+    : store_(store), key_(key) {
+  deprRecords_ = childRows(store_, kDepr, key, {}, ahead);
+  for (const db::Record& r : deprRecords_) depr_.push_back(engine::deprRowOf(r));
+  accDepRecords_ = childRows(store_, kAccDep, key, {}, ahead);
+  for (const db::Record& r : accDepRecords_) accDep_.push_back(engine::accDepRowOf(r));
+  revTransRecords_ = childRows(store_, kRevTrans, key, {}, ahead);
+  for (const db::Record& r : revTransRecords_) revTrans_.push_back(engine::revTransRowOf(r));
 }
 
 void ScheduleRows::write(const engine::YearPosting& posting) {

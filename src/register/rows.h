@@ -36,12 +36,42 @@ std::vector<db::Condition> keyOf(const AssetKey& key, db::FieldName codeField,
 std::vector<db::Condition> keyOf(const AssetKey& key, db::FieldName codeField,
                                  db::FieldName dateField, db::FieldName periodField);
 
+// The rows of one asset record that its save reads, read ahead for a range of assets by a
+// run (readAhead) and handed to the save inside the edit, so that the save reads none of
+// them again. Each list is in the order the save's own read gives.
+struct AheadRows {
+  std::vector<db::Record> depr, accDep, revTrans, costCentres;
+  // CAP_ALLW of the working year and the year before.
+  std::vector<db::Record> allowance;
+};
+struct AheadAsset {
+  db::Record asset;
+  AheadRows rows;
+};
+
+// The asset records numbered from `first` to `last`, in key order, each with the rows its
+// save reads for `workingYear`, with one statement a table rather than several an asset.
+// Read under the hold of those asset rows, inside the transaction of the saves that take
+// them: another workstation cannot change them meanwhile.
+std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
+                                  const std::string& last, std::string_view workingYear);
+
+// The COSTCTR rows of one asset record, and its CAP_ALLW rows of the working year and the
+// year before, in the order of their key: as read ahead when `ahead` is given (and then
+// taken from it), else read now.
+std::vector<db::Record> readCostCentreRows(db::Store& store, const AssetKey& key,
+                                           AheadRows* ahead = nullptr);
+std::vector<db::Record> readAllowanceYears(db::Store& store, const AssetKey& key,
+                                           std::string_view workingYear,
+                                           AheadRows* ahead = nullptr);
+
 // The DEPR, FAACCDEP and REVTRANS rows of one asset record, read once each and kept in
 // step with what is written, so that a rebuild of several years and the valuation after
 // it never read the tables again.
 class ScheduleRows {
  public:
-  ScheduleRows(db::Store& store, const AssetKey& key);
+  // `ahead`: the rows as read ahead, taken instead of reading them.
+  ScheduleRows(db::Store& store, const AssetKey& key, AheadRows* ahead = nullptr);
 
   const std::vector<engine::DeprRow>& depr() const { return depr_; }
   const std::vector<engine::AccDepRow>& accDep() const { return accDep_; }

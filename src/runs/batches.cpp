@@ -26,6 +26,7 @@ std::optional<LostBatch> Batches::commit() {
     lost = LostBatch{e.what(), keys_};
   }
   tx_.reset();
+  ++ended_;
   keys_.clear();
   assets_ = 0;
   return lost;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,12 +39,15 @@ class Batches {
   std::optional<LostBatch> done(const reg::AssetKey& key, bool written = true);
   // Commits what the batch holds.
   std::optional<LostBatch> commit();
+  // How many batches have ended: what was read under a batch is good while this stays.
+  std::uint64_t ended() const { return ended_; }
 
  private:
   db::Store& store_;
   std::unique_ptr<db::Transaction> tx_;
   std::vector<reg::AssetKey> keys_;
   int assets_ = 0;
+  std::uint64_t ended_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -110,13 +110,55 @@ void clearNetBook(db::Record& asset) {
     asset.set(f, Money());
 }
 
+// The listed assets read ahead a stretch at a time, each stretch's asset rows held first
+// (in key order, as every writer takes them), inside the batch that saves them: what was
+// read is good only until that batch ends. A stretch costs one statement a table instead
+// of several an asset, which on the server are as many round trips.
+class ReadAhead {
+ public:
+  static constexpr size_t kStretch = 100;
+
+  ReadAhead(reg::AssetRegister& assets, const std::vector<Listed>& list, std::string year)
+      : assets_(assets), list_(list), year_(std::move(year)) {}
+
+  // The asset at `index` of the list with its rows, nullopt when it is no longer there.
+  std::optional<reg::AheadAsset> take(size_t index, std::uint64_t batch) {
+    if (batch != batch_ || index < from_ || index >= to_) {
+      from_ = index;
+      to_ = std::min(list_.size(), index + kStretch);
+      batch_ = batch;
+      const std::string& first = list_[from_].key.assetNo;
+      const std::string& last = list_[to_ - 1].key.assetNo;
+      assets_.holdNumbers(first, last);
+      read_ = reg::readAhead(assets_.store(), first, last, year_);
+      next_ = 0;
+    }
+    const reg::AssetKey& key = list_[index].key;
+    for (size_t i = next_; i < read_.size(); ++i) {
+      if (reg::AssetKey::of(read_[i].asset) != key) continue;
+      next_ = i + 1;
+      return std::move(read_[i]);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  reg::AssetRegister& assets_;
+  const std::vector<Listed>& list_;
+  const std::string year_;
+  std::vector<reg::AheadAsset> read_;
+  size_t from_ = 0, to_ = 0, next_ = 0;
+  std::uint64_t batch_ = 0;
+};
+
 // One asset, all or nothing (a savepoint inside the batch): the register's Edit and Save
 // for the working year, with the cost centres of the year and, in a new year, its
 // accumulated row worked out afresh. The asset's row is held before any of its rows is
-// read. Returns whether anything was written.
-bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, bool newYear) {
+// read (`ahead`: read ahead under the hold). Returns whether anything was written.
+bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, bool newYear,
+                  std::optional<reg::AheadAsset> ahead) {
   db::Transaction tx(assets.store());
-  reg::AssetEdit edit = assets.startHeldEdit(key);
+  reg::AssetEdit edit = assets.startHeldEdit(key, std::move(ahead));
   edit.recalculate = false;
   if (text::trim(edit.row.str("STD_METHOD")) != "SLN") clearNetBook(edit.row);
   const bool written = assets
@@ -186,9 +228,11 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
     if (options.newYear) purgeUnlisted(store, year, list);
     ProgressScope shown(progress, static_cast<long>(list.size()), recordOfText(0, result.listed));
     Batches batches(store);
+    ReadAhead ahead(assets, list, year);
     std::int64_t n = 0;
     try {
-      for (const Listed& a : list) {
+      for (size_t index = 0; index < list.size(); ++index) {
+        const Listed& a = list[index];
         progress.step(recordOfText(++n, result.listed));
         if (a.method == "NC") {
           ++result.skipped;
@@ -198,7 +242,8 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
           batches.open();
           bool written = false;
           try {
-            written = recomputeOne(assets, a.key, options.newYear);
+            written = recomputeOne(assets, a.key, options.newYear,
+                                   ahead.take(index, batches.ended()));
           } catch (const StoreConflict& e) {
             // The other side may be waiting for what the batch holds: that goes first,
             // then the asset is tried again in a transaction of its own.

@@ -171,7 +171,9 @@ class MeddlingProgress final : public Progress {
 
 TEST_P(RerunTest, AnAssetThatLeftTheRegisterDuringTheRunIsCountedNotFailed) {
   for (const char* no : {"FA1", "FA2", "FA3"}) addSly(no);
-  MeddlingProgress progress(2, [&] { store().removeWhere("ASSET", {db::eq("ASSET_NO", "FA2")}); });
+  // Taken away after the run listed it and before it reads the assets (another workstation
+  // cannot take it away while the run holds the rows it has read).
+  MeddlingProgress progress(1, [&] { store().removeWhere("ASSET", {db::eq("ASSET_NO", "FA2")}); });
   const RecalculationResult r = runRecalculation(*session, prompter, progress, {});
   EXPECT_TRUE(r.ok()) << (r.failed.empty() ? "" : r.failed[0].message);
   EXPECT_EQ(r.gone, 1);
