@@ -304,25 +304,41 @@ class Connection {
       deferred_.push_back(key);
       return;
     }
-    unlock(key);
+    unlock({key});
   }
 
   void releaseDeferred() {
     auto keys = std::move(deferred_);
     deferred_.clear();
-    for (auto k : keys) unlock(k);
+    unlock(keys);
   }
 
  private:
-  void unlock(const AdvisoryKey& key) {
-    const std::string k1 = std::to_string(key.first);
-    const std::string k2 = std::to_string(key.second);
-    const char* values[] = {k1.c_str(), k2.c_str()};
-    ResultPtr r(key.pair ? PQexecParams(pg_, "SELECT pg_advisory_unlock($1::int4, $2::int4)", 2,
-                                        nullptr, values, nullptr, nullptr, 0)
-                         : PQexecParams(pg_, "SELECT pg_advisory_unlock($1::bigint)", 1, nullptr,
-                                        values, nullptr, nullptr, 0));
-    // Should this fail the connection is gone, and the server has let the lock go.
+  // In one statement for each kind of key: a run's batch gives back hundreds at once.
+  void unlock(const std::vector<AdvisoryKey>& keys) {
+    std::string firsts, seconds, singles;
+    for (const AdvisoryKey& key : keys) {
+      std::string& to = key.pair ? firsts : singles;
+      if (!to.empty()) to += ',';
+      to += std::to_string(key.first);
+      if (!key.pair) continue;
+      if (!seconds.empty()) seconds += ',';
+      seconds += std::to_string(key.second);
+    }
+    // Should this fail the connection is gone, and the server has let the locks go.
+    if (!firsts.empty()) {
+      const std::string a = "{" + firsts + "}", b = "{" + seconds + "}";
+      const char* values[] = {a.c_str(), b.c_str()};
+      ResultPtr r(PQexecParams(
+          pg_, "SELECT pg_advisory_unlock(k.a, k.b) FROM unnest($1::int4[], $2::int4[]) AS k(a, b)",
+          2, nullptr, values, nullptr, nullptr, 0));
+    }
+    if (!singles.empty()) {
+      const std::string a = "{" + singles + "}";
+      const char* values[] = {a.c_str()};
+      ResultPtr r(PQexecParams(pg_, "SELECT pg_advisory_unlock(k) FROM unnest($1::bigint[]) AS k",
+                               1, nullptr, values, nullptr, nullptr, 0));
+    }
   }
 
   PGconn* pg_;
@@ -1288,6 +1304,37 @@ std::unique_ptr<TableLock> PgStore::tryLockRow(std::string_view table, std::int6
   if (std::strcmp(PQgetvalue(r.get(), 0, 0), "t") != 0) return nullptr;
   impl_->conn->hold(key);
   return std::make_unique<AdvisoryLock>(impl_->conn, key);
+}
+
+std::vector<std::unique_ptr<TableLock>> PgStore::tryLockRows(
+    std::string_view table, const std::vector<std::int64_t>& rowIds) {
+  const std::string name = this->table(table)->name;
+  std::vector<std::unique_ptr<TableLock>> out(rowIds.size());
+  // One statement for the rows not held here already (each asked once).
+  std::vector<std::pair<size_t, AdvisoryKey>> asked;
+  std::set<AdvisoryKey> seen;
+  std::string firsts, seconds;
+  for (size_t i = 0; i < rowIds.size(); ++i) {
+    if (rowIds[i] <= 0) throw StoreError("A row of " + name + " that is not stored cannot be locked");
+    const AdvisoryKey key = rowLockKey(schemaName_ + "." + name, rowIds[i]);
+    if (impl_->conn->holds(key) || !seen.insert(key).second) continue;
+    asked.emplace_back(i, key);
+    firsts += (firsts.empty() ? "" : ",") + std::to_string(key.first);
+    seconds += (seconds.empty() ? "" : ",") + std::to_string(key.second);
+  }
+  if (asked.empty()) return out;
+  auto r = impl_->run(
+      "SELECT pg_try_advisory_lock(k.a, k.b) FROM unnest($1::int4[], $2::int4[]) WITH "
+      "ORDINALITY AS k(a, b, n) ORDER BY k.n",
+      {Value("{" + firsts + "}"), Value("{" + seconds + "}")}, true);
+  if (PQntuples(r.get()) != static_cast<int>(asked.size()))
+    throw StoreError("The server answered the row locks of " + name + " in part");
+  for (size_t j = 0; j < asked.size(); ++j) {
+    if (std::strcmp(PQgetvalue(r.get(), static_cast<int>(j), 0), "t") != 0) continue;
+    impl_->conn->hold(asked[j].second);
+    out[asked[j].first] = std::make_unique<AdvisoryLock>(impl_->conn, asked[j].second);
+  }
+  return out;
 }
 
 void PgStore::lockRows(const Read& read) {

@@ -91,6 +91,8 @@ class PgStore final : public Store {
   // The two-key advisory lock (table, row identity), which the server keeps apart from
   // the one-key table locks; like them it goes with the connection.
   std::unique_ptr<TableLock> tryLockRow(std::string_view table, std::int64_t rowId) override;
+  std::vector<std::unique_ptr<TableLock>> tryLockRows(
+      std::string_view table, const std::vector<std::int64_t>& rowIds) override;
   void lockRows(const Read& read) override;
 
   ResultSet query(std::string_view sql, const Params& params = {}) override;

@@ -59,6 +59,14 @@ std::unique_ptr<TableLock> Store::lockRow(std::string_view tableName, std::int64
   return lock;
 }
 
+std::vector<std::unique_ptr<TableLock>> Store::tryLockRows(
+    std::string_view tableName, const std::vector<std::int64_t>& rowIds) {
+  std::vector<std::unique_ptr<TableLock>> out;
+  out.reserve(rowIds.size());
+  for (const std::int64_t id : rowIds) out.push_back(tryLockRow(tableName, id));
+  return out;
+}
+
 Transaction::Transaction(Store& store) : store_(&store) {
   store_->begin();
 }

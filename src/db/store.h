@@ -152,6 +152,10 @@ class Store {
   virtual std::unique_ptr<TableLock> tryLockRow(std::string_view table, std::int64_t rowId) = 0;
   // The same, throwing StoreError when somebody else holds the row.
   std::unique_ptr<TableLock> lockRow(std::string_view table, std::int64_t rowId);
+  // tryLockRow for several rows at once (a run takes a stretch of assets): a lock, or
+  // nullptr, for each row identity in turn.
+  virtual std::vector<std::unique_ptr<TableLock>> tryLockRows(
+      std::string_view table, const std::vector<std::int64_t>& rowIds);
 
   // Inside a transaction: the rows a read picks are kept from every other connection's
   // writes until the transaction ends, taken one after the other in the read's order, and

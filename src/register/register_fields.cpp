@@ -263,7 +263,7 @@ AssetEdit AssetRegister::startHeldEdit(const AssetKey& key,
   }
   if (!row) throw BusinessError("Asset " + key.assetNo + " not found");
   AssetEdit edit{*row};
-  edit.lock = lockForEdit(store(), *row);
+  edit.lock = ahead && ahead->editLock ? std::move(ahead->editLock) : lockForEdit(store(), *row);
   edit.original = key;
   edit.stored = std::move(row);
   edit.held = true;

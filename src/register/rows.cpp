@@ -88,7 +88,7 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
                        {"ASSET_NO", db::Condition::Op::Le, last}},
                       {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}},
              [&](const db::Record& r) {
-               out.push_back({r, {}});
+               out.push_back({r, {}, nullptr});
                return true;
              });
   if (out.empty()) return out;

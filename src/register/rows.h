@@ -4,6 +4,7 @@
 // the asset, the conversions between stored records and the engine's plain rows, and a
 // single read of each child table.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ struct AheadRows {
 struct AheadAsset {
   db::Record asset;
   AheadRows rows;
+  // The record's edit lock when the run took it with the others (nullptr: not taken).
+  std::unique_ptr<db::TableLock> editLock;
 };
 
 // The asset records numbered from `first` to `last`, in key order, each with the rows its

@@ -111,8 +111,8 @@ void clearNetBook(db::Record& asset) {
 }
 
 // The listed assets read ahead a stretch at a time, each stretch's asset rows held first
-// (in key order, as every writer takes them), inside the batch that saves them: what was
-// read is good only until that batch ends. A stretch costs one statement a table instead
+// (in key order, as every writer takes them) and their edit locks tried, inside the batch
+// that saves them: what was read is good only until that batch ends. A stretch costs one statement a table instead
 // of several an asset, which on the server are as many round trips.
 class ReadAhead {
  public:
@@ -132,6 +132,11 @@ class ReadAhead {
       assets_.holdNumbers(first, last);
       read_ = reg::readAhead(assets_.store(), first, last, year_);
       next_ = 0;
+      // Their edit locks at once too (a record refused here is tried again when reached).
+      std::vector<std::int64_t> ids;
+      for (const reg::AheadAsset& a : read_) ids.push_back(a.asset.rowId());
+      auto locks = assets_.store().tryLockRows("ASSET", ids);
+      for (size_t i = 0; i < read_.size(); ++i) read_[i].editLock = std::move(locks[i]);
     }
     const reg::AssetKey& key = list_[index].key;
     for (size_t i = next_; i < read_.size(); ++i) {
