@@ -1473,6 +1473,16 @@ std::int64_t PgStore::execute(std::string_view sqlText, const Params& params) {
   return changed;
 }
 
+void PgStore::executeQueued(std::string_view sqlText, const Params& params) {
+  const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Postgres);
+  const std::string head = text::upper(text::trim(tr.sql).substr(0, 6));
+  if (head != "UPDATE" && head != "INSERT" && head != "DELETE") {
+    execute(sqlText, params);
+    return;
+  }
+  impl_->write(tr.sql, bindByName(tr, params));
+}
+
 void PgStore::begin() {
   // The writes of the scope around are answered before a savepoint opens inside it, so
   // that a failure among them is told to that scope and not to the inner one.

@@ -97,6 +97,7 @@ class PgStore final : public Store {
 
   ResultSet query(std::string_view sql, const Params& params = {}) override;
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;
+  void executeQueued(std::string_view sql, const Params& params = {}) override;
   ResultSet userQuery(std::string_view sql) override;
 
   std::string engineName() const override { return "PostgreSQL"; }

@@ -170,6 +170,12 @@ class Store {
   virtual ResultSet query(std::string_view sql, const Params& params = {}) = 0;
   // UPDATE/DELETE/INSERT/ALTER; returns the rows changed.
   virtual std::int64_t execute(std::string_view sql, const Params& params = {}) = 0;
+  // execute() for a statement whose count nobody needs: inside a transaction the store
+  // may hold it back and send it with the next call that needs an answer, which then
+  // tells its failure (the commit at the latest).
+  virtual void executeQueued(std::string_view sql, const Params& params = {}) {
+    execute(sql, params);
+  }
   // A SELECT typed by a user rather than written by the system (db/user_query.h): it
   // reads the tables of this store and nothing else, changes nothing, calls only the
   // harmless functions, and a read of a hidden field refuses the whole statement. Every

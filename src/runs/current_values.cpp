@@ -86,7 +86,10 @@ std::int64_t storeSlice(db::Store& store, const std::string& first, const std::s
     const Figures due = figuresOf(db::sumAsMoney(row[3]), db::sumAsMoney(row[9]),
                                   db::sumAsMoney(row[8]), db::sumAsMoney(row[7]));
     if (due == now) continue;
-    written += store.execute(kStore, {{"NETTBV", db::Value(due.nettbv)},
+    // The row is held: the update finds it. Sent with the next statement that needs an
+    // answer rather than waited for on its own.
+    ++written;
+    store.executeQueued(kStore, {{"NETTBV", db::Value(due.nettbv)},
                                       {"ACCYTDDEP", db::Value(due.accytddep)},
                                       {"YTDDEP", db::Value(due.ytddep)},
                                       {"NO", row[0]},
