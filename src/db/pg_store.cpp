@@ -510,8 +510,12 @@ class PgStore::Impl {
 
   // Statements sent in one pipeline and answered after one sync. Returns the result of the
   // last one; throws for the first that failed (the server skips the rest).
-  ResultPtr runPipeline(const std::vector<const Statement*>& statements) {
-    if (statements.size() == 1) return runNow(*statements.front());
+  std::vector<ResultPtr> runPipeline(const std::vector<const Statement*>& statements) {
+    if (statements.size() == 1) {
+      std::vector<ResultPtr> one;
+      one.push_back(runNow(*statements.front()));
+      return one;
+    }
     if (PQenterPipelineMode(pg()) != 1) throw StoreError(errorText(pg(), nullptr));
     // What each answer belongs to: a statement being prepared (its text) or run.
     struct Sent {
@@ -539,7 +543,8 @@ class PgStore::Impl {
     ok = ok && PQpipelineSync(pg()) == 1;
 
     // Every answer is read, up to the sync, whatever failed on the way.
-    ResultPtr bad, last;
+    ResultPtr bad;
+    std::vector<ResultPtr> answers(sent.size());
     size_t item = 0;
     bool synced = false;
     while (!synced && item <= sent.size()) {
@@ -556,7 +561,7 @@ class PgStore::Impl {
           break;
         case PGRES_COMMAND_OK:
         case PGRES_TUPLES_OK:
-          if (item + 1 == sent.size()) last = std::move(r);
+          if (item < sent.size() && !sent[item].preparing) answers[item] = std::move(r);
           break;
         default:
           if (item < sent.size() && sent[item].preparing) prepared.erase(*sent[item].preparing);
@@ -566,13 +571,17 @@ class PgStore::Impl {
     }
     const bool left = PQexitPipelineMode(pg()) == 1;
     if (bad) fail(bad.get());
-    if (!ok || !synced || !left || !last) fail(nullptr);
-    return last;
+    if (!ok || !synced || !left || !answers.back()) fail(nullptr);
+    std::vector<ResultPtr> out;
+    out.reserve(statements.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+      if (!sent[i].preparing) out.push_back(std::move(answers[i]));
+    return out;
   }
 
-  // Sends the waiting writes, followed by the statement when one is given, and returns
-  // its result. Whatever fails, nothing stays waiting.
-  ResultPtr sendQueued(const Statement* final) {
+  // Sends the waiting writes, followed by the statements given, and returns their
+  // results. Whatever fails, nothing stays waiting.
+  std::vector<ResultPtr> sendQueued(const std::vector<const Statement*>& finals) {
     std::vector<Queued> work = std::move(queued);
     queued.clear();
     std::deque<Statement> made;  // the inserts' statements, alive until sent
@@ -597,24 +606,34 @@ class PgStore::Impl {
       for (size_t i = before; i < made.size(); ++i) batch.push_back(&made[i]);
       if (batch.size() >= kMaxPipeline) sendBatch();
     }
-    if (!final) {
+    if (finals.empty()) {
       sendBatch();
-      return nullptr;
+      return {};
     }
-    batch.push_back(final);
-    ResultPtr r = runPipeline(batch);
-    return r;
+    const size_t firstFinal = batch.size();
+    batch.insert(batch.end(), finals.begin(), finals.end());
+    std::vector<ResultPtr> answers = runPipeline(batch);
+    answers.erase(answers.begin(), answers.begin() + static_cast<long>(firstFinal));
+    return answers;
   }
 
   void flush() {
-    if (!queued.empty()) sendQueued(nullptr);
+    if (!queued.empty()) sendQueued({});
   }
 
   // Runs a statement with text parameters, together with the writes that wait.
   ResultPtr run(const std::string& sqlText, const std::vector<Value>& params, bool prepare) {
     const Statement st = statement(sqlText, params, prepare);
     if (queued.empty()) return runNow(st);
-    return sendQueued(&st);
+    return std::move(sendQueued({&st}).back());
+  }
+
+  // Several statements together with the writes that wait, in one round trip.
+  std::vector<ResultPtr> runAll(const std::vector<Statement>& statements) {
+    std::vector<const Statement*> finals;
+    for (const Statement& st : statements) finals.push_back(&st);
+    if (queued.empty()) return runPipeline(finals);
+    return sendQueued(finals);
   }
 
   // A write that needs no answer: inside a transaction it waits for the next round trip.
@@ -1088,19 +1107,48 @@ std::vector<std::string> PgStore::columns(std::string_view table) {
   return out;
 }
 
+namespace {
+
+// The records of a table read's result, in turn, until `visit` says stop.
+void visitRecords(const std::shared_ptr<const TableDef>& def, const PGresult* r,
+                  const std::function<bool(const Record&)>& visit) {
+  const int rows = PQntuples(r);
+  const size_t n = def->fields.size();
+  for (int row = 0; row < rows; ++row) {
+    Record rec(def);
+    rec.setRowId(parseInt(PQgetvalue(r, row, 0)).value_or(0));
+    for (size_t i = 0; i < n; ++i) rec[i] = fieldCell(def->fields[i], r, row, static_cast<int>(i + 1));
+    if (!visit(rec)) return;
+  }
+}
+
+}  // namespace
+
 void PgStore::each(const Read& read, const std::function<bool(const Record&)>& visit) {
   auto def = table(read.table);
   const sql::Statement st = sql::select(*def, read, quoteIdent(kRowId), SqlFlavor::Postgres);
   auto r = impl_->run(positional(st.sql), st.params, true);
-  const int rows = PQntuples(r.get());
-  const size_t n = def->fields.size();
-  for (int row = 0; row < rows; ++row) {
-    Record rec(def);
-    rec.setRowId(parseInt(PQgetvalue(r.get(), row, 0)).value_or(0));
-    for (size_t i = 0; i < n; ++i)
-      rec[i] = fieldCell(def->fields[i], r.get(), row, static_cast<int>(i + 1));
-    if (!visit(rec)) return;
+  visitRecords(def, r.get(), visit);
+}
+
+std::vector<std::vector<Record>> PgStore::readAll(const std::vector<Read>& reads) {
+  std::vector<std::shared_ptr<const TableDef>> defs;
+  std::vector<Impl::Statement> statements;
+  for (const Read& read : reads) {
+    defs.push_back(table(read.table));
+    const sql::Statement st =
+        sql::select(*defs.back(), read, quoteIdent(kRowId), SqlFlavor::Postgres);
+    statements.push_back(impl_->statement(positional(st.sql), st.params, true));
   }
+  std::vector<std::vector<Record>> out(reads.size());
+  if (reads.empty()) return out;
+  const std::vector<ResultPtr> answers = impl_->runAll(statements);
+  for (size_t i = 0; i < reads.size(); ++i)
+    visitRecords(defs[i], answers[i].get(), [&](const Record& rec) {
+      out[i].push_back(rec);
+      return true;
+    });
+  return out;
 }
 
 std::int64_t PgStore::count(std::string_view table, const std::vector<Condition>& where) {

@@ -21,6 +21,13 @@ std::vector<Record> Store::read(const Read& r) {
   return out;
 }
 
+std::vector<std::vector<Record>> Store::readAll(const std::vector<Read>& reads) {
+  std::vector<std::vector<Record>> out;
+  out.reserve(reads.size());
+  for (const Read& r : reads) out.push_back(read(r));
+  return out;
+}
+
 std::optional<Record> Store::first(const Read& r) {
   Read one = r;
   one.limit = 1;

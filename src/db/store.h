@@ -110,6 +110,9 @@ class Store {
   std::vector<Record> read(const Read& read);
   std::optional<Record> first(const Read& read);
   virtual std::int64_t count(std::string_view table, const std::vector<Condition>& where) = 0;
+  // Several reads, each read's rows in a list of its own: a server answers them all in
+  // one round trip.
+  virtual std::vector<std::vector<Record>> readAll(const std::vector<Read>& reads);
   // Seek on the leading segments of a tag: the first row, in tag order, whose first
   // values.size() segments equal the values (UPPER segments without regard to case).
   std::optional<Record> seek(std::string_view table, std::string_view tag,

@@ -482,10 +482,11 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   const AssetKey key = AssetKey::of(a);
   s.result.key = key;
   s.result.inserted = edit.inserting;
-  // Rows read ahead are the stored record's, and are taken once.
+  // The rows the save reads: as read ahead with the stored record (taken once), else
+  // all of them now, together.
   std::optional<AheadRows> ahead = std::move(edit.ahead);
   edit.ahead.reset();
-  if (ahead && !edit.inserting && key == edit.original) s.st.ahead = &*ahead;
+  if (ahead && (edit.inserting || key != edit.original)) ahead.reset();
 
   if (s.method == "NC") return saveNonCapitalised(s, tx);
 
@@ -497,6 +498,8 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   const std::optional<std::string> failure = checkCompleteness(s);
 
   retireAndTotal(a);
+  if (!ahead) ahead = readRows(store(), key, s.workingYear);
+  s.st.ahead = &*ahead;
   ScheduleRows rows(store(), key, s.st.ahead);
   if (s.freshYear) rows.setAsideAccDep(s.workingYear);
   s.st.schedule = &rows;

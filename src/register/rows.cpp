@@ -63,13 +63,17 @@ std::vector<db::Condition> whereOf(const ChildRead& c, const AssetKey& key) {
                                  : keyOf(key, c.code, "DISPOSE_DATE", c.period);
 }
 
+db::Read childRead(const ChildRead& c, const AssetKey& key, std::vector<db::Condition> extra) {
+  auto where = whereOf(c, key);
+  for (db::Condition& x : extra) where.push_back(std::move(x));
+  return db::Read{c.table, std::move(where), c.order};
+}
+
 // The rows of one asset record: as read ahead, else read now.
 std::vector<db::Record> childRows(db::Store& store, const ChildRead& c, const AssetKey& key,
                                   std::vector<db::Condition> extra, AheadRows* ahead) {
   if (ahead) return std::move(ahead->*c.ahead);
-  auto where = whereOf(c, key);
-  for (db::Condition& x : extra) where.push_back(std::move(x));
-  return store.read(db::Read{c.table, std::move(where), c.order});
+  return store.read(childRead(c, key, std::move(extra)));
 }
 
 std::vector<db::Condition> allowanceYears(std::string_view workingYear) {
@@ -79,6 +83,18 @@ std::vector<db::Condition> allowanceYears(std::string_view workingYear) {
 }
 
 }  // namespace
+
+AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view workingYear) {
+  const ChildRead* tables[] = {&kDepr, &kAccDep, &kRevTrans, &kCostCentres, &kAllowance};
+  std::vector<db::Read> reads;
+  for (const ChildRead* c : tables)
+    reads.push_back(childRead(*c, key, c == &kAllowance ? allowanceYears(workingYear)
+                                                        : std::vector<db::Condition>{}));
+  std::vector<std::vector<db::Record>> rows = store.readAll(reads);
+  AheadRows out;
+  for (size_t i = 0; i < rows.size(); ++i) out.*(tables[i]->ahead) = std::move(rows[i]);
+  return out;
+}
 
 std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
                                   const std::string& last, std::string_view workingYear) {
