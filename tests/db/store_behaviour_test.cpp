@@ -498,6 +498,60 @@ TEST_P(StoreBehaviour, RowLockIsRefusedToEveryoneElseUntilReleased) {
   EXPECT_THROW(store->tryLockRow("ASSET", 0), StoreError);  // a row not stored has no lock
 }
 
+// A run tries the locks of many rows at once: each is granted or refused as it would be
+// alone, and given back together (in a transaction: when it ends).
+TEST_P(StoreBehaviour, RowLocksTriedTogetherAreEachGrantedOrRefusedAsAlone) {
+  std::vector<std::int64_t> ids;
+  for (const char* no : {"A1", "A2", "A3"}) {
+    Record a = asset(no);
+    store->insert(a);
+    ids.push_back(a.rowId());
+  }
+  auto other = backing->connect(behaviourSchema());
+  auto held = other->lockRow("ASSET", ids[1]);
+  auto mine = store->lockRow("ASSET", ids[2]);
+  {
+    Transaction tx(*store);
+    auto locks = store->tryLockRows("ASSET", {ids[0], ids[1], ids[2], ids[0]});
+    ASSERT_EQ(locks.size(), 4u);
+    EXPECT_NE(locks[0], nullptr);
+    EXPECT_EQ(locks[1], nullptr);  // another workstation's
+    EXPECT_EQ(locks[2], nullptr);  // held here already
+    EXPECT_EQ(locks[3], nullptr);  // asked twice
+    EXPECT_EQ(other->tryLockRow("ASSET", ids[0]), nullptr);
+    locks.clear();
+    EXPECT_EQ(other->tryLockRow("ASSET", ids[0]), nullptr);
+    tx.commit();
+  }
+  EXPECT_NE(other->tryLockRow("ASSET", ids[0]), nullptr);
+  EXPECT_THROW(store->tryLockRows("ASSET", {ids[0], 0}), StoreError);
+}
+
+// Several reads answered together see what the transaction wrote before them, each in
+// its own order.
+TEST_P(StoreBehaviour, ReadsAnsweredTogetherSeeTheWritesBeforeThem) {
+  Transaction tx(*store);
+  for (const char* no : {"B2", "B1"}) {
+    Record a = asset(no);
+    store->insert(a);
+  }
+  Record d = depr("B1", "201002", 500);
+  store->insert(d);
+  const auto rows = store->readAll({Read{"ASSET", {}, {"ASSET_NO"}},
+                                    Read{"DEPR", {eq("ASSET_CODE", "NONE")}},
+                                    Read{"DEPR", {eq("ASSET_CODE", "B1")}}});
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows[0].size(), 2u);
+  EXPECT_EQ(rows[0][0].str("ASSET_NO"), "B1");
+  EXPECT_EQ(rows[0][1].str("ASSET_NO"), "B2");
+  EXPECT_TRUE(rows[1].empty());
+  ASSERT_EQ(rows[2].size(), 1u);
+  EXPECT_EQ(rows[2][0].money("AMOUNT"), Money::fromCents(500));
+  EXPECT_EQ(rows[2][0].rowId(), d.rowId());
+  EXPECT_TRUE(store->readAll({}).empty());
+  tx.commit();
+}
+
 // A row written in a transaction stays locked until the transaction ends, however it
 // ends, even when its lock object is gone before; its own store may take it again.
 TEST_P(StoreBehaviour, RowLockGivenBackInATransactionIsHeldUntilItEnds) {

@@ -20,15 +20,6 @@ using Strings = std::vector<std::string>;
 
 class RecalculationTest : public RunsTest {
  protected:
-  // Parameters and calendar of 2011, as the year-end step leaves them.
-  void open2011() {
-    auto fasys = store().first(db::Read{"FASYS", {db::eq("YEAR", "2010")}});
-    fasys->set("YEAR", "2011");
-    fasys->setRowId(0);
-    store().insert(*fasys);
-    periods::ensureCalendarForYear(store(), 2011);
-  }
-
   // A row written behind the register's back.
   void setField(const std::string& no, db::FieldName field, const db::Value& v) {
     db::Record a = asset(no);

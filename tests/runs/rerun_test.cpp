@@ -131,6 +131,37 @@ TEST_P(RerunTest, RecalculationAgainWritesNothingAndRewritesOnlyWhatDiffers) {
     EXPECT_EQ(after.at(t), tampered.at(t)) << t;
 }
 
+// A new year's run works the year's accumulated rows out afresh; run again, it finds them
+// as they come out and writes nothing, and a row that no longer stands is written again.
+TEST_P(RerunTest, NewYearAgainWritesNothingAndRewritesOnlyWhatDiffers) {
+  addRegister();
+  ASSERT_TRUE(recalculate().ok());
+  open2011();
+  RecordingProgress progress;
+  auto newYear = [&] { return runRecalculation(*session, prompter, progress, {"201112", true}); };
+  ASSERT_TRUE(newYear().ok());
+  const auto before = snapshot();
+  const RecalculationResult again = newYear();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.unchanged, again.recalculated);
+  const auto now = snapshot();
+  for (const std::string& t : kTables) EXPECT_EQ(now.at(t), before.at(t)) << t;
+
+  auto row = store().first(
+      db::Read{"FAACCDEP", {db::eq("ASSET_CODE", "FA1"), db::eq("YEAR", "2011")}});
+  ASSERT_TRUE(row);
+  const Money acc = row->money("ACC_DEP");
+  row->set("ACC_DEP", acc + M(5));
+  store().update(*row);
+  const RecalculationResult third = newYear();
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(third.unchanged, third.recalculated - 1);
+  EXPECT_EQ(store()
+                .first(db::Read{"FAACCDEP", {db::eq("ASSET_CODE", "FA1"), db::eq("YEAR", "2011")}})
+                ->money("ACC_DEP"),
+            acc);
+}
+
 TEST_P(RerunTest, CurrentValuesAgainWritesNothingAndRewritesOnlyWhatDiffers) {
   addRegister();
   RecordingProgress progress;

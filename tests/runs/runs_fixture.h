@@ -10,6 +10,7 @@
 
 #include "app/session.h"
 #include "core/error.h"
+#include "periods/calendar.h"
 #include "register/asset_register.h"
 #include "security/passwords.h"
 #include "support/company_fixture.h"
@@ -74,6 +75,15 @@ class RunsTest : public asset8::testing::CompanyFixture {
   }
 
   db::Store& store() { return *connection.store; }
+
+  // Parameters and calendar of 2011, as the year-end step leaves them.
+  void open2011() {
+    auto fasys = store().first(db::Read{"FASYS", {db::eq("YEAR", "2010")}});
+    fasys->set("YEAR", "2011");
+    fasys->setRowId(0);
+    store().insert(*fasys);
+    periods::ensureCalendarForYear(store(), 2011);
+  }
 
   // An ordinary user CLERK with the given flags.
   void asClerk(const std::string& viewData, const std::string& audit) {
