@@ -1111,7 +1111,7 @@ namespace {
 
 // The records of a table read's result, in turn, until `visit` says stop.
 void visitRecords(const std::shared_ptr<const TableDef>& def, const PGresult* r,
-                  const std::function<bool(const Record&)>& visit) {
+                  const std::function<bool(Record&)>& visit) {
   const int rows = PQntuples(r);
   const size_t n = def->fields.size();
   for (int row = 0; row < rows; ++row) {
@@ -1128,7 +1128,11 @@ void PgStore::each(const Read& read, const std::function<bool(const Record&)>& v
   auto def = table(read.table);
   const sql::Statement st = sql::select(*def, read, quoteIdent(kRowId), SqlFlavor::Postgres);
   auto r = impl_->run(positional(st.sql), st.params, true);
-  visitRecords(def, r.get(), visit);
+  visitRecords(def, r.get(), [&](Record& rec) { return visit(rec); });
+}
+
+std::vector<Record> PgStore::read(const Read& read) {
+  return std::move(readAll({read}).front());
 }
 
 std::vector<std::vector<Record>> PgStore::readAll(const std::vector<Read>& reads) {
@@ -1144,8 +1148,8 @@ std::vector<std::vector<Record>> PgStore::readAll(const std::vector<Read>& reads
   if (reads.empty()) return out;
   const std::vector<ResultPtr> answers = impl_->runAll(statements);
   for (size_t i = 0; i < reads.size(); ++i)
-    visitRecords(defs[i], answers[i].get(), [&](const Record& rec) {
-      out[i].push_back(rec);
+    visitRecords(defs[i], answers[i].get(), [&](Record& rec) {
+      out[i].push_back(std::move(rec));
       return true;
     });
   return out;

@@ -69,6 +69,7 @@ class PgStore final : public Store {
   bool tableExists(std::string_view name) override;
 
   void each(const Read& read, const std::function<bool(const Record&)>& visit) override;
+  std::vector<Record> read(const Read& read) override;
   std::vector<std::vector<Record>> readAll(const std::vector<Read>& reads) override;
   std::int64_t count(std::string_view table, const std::vector<Condition>& where) override;
   void insert(Record& record) override;

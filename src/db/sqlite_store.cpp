@@ -380,6 +380,19 @@ void SqliteStore::syncSchema() {
 }
 
 void SqliteStore::each(const Read& read, const std::function<bool(const Record&)>& visit) {
+  scan(read, [&](Record& rec) { return visit(rec); });
+}
+
+std::vector<Record> SqliteStore::read(const Read& read) {
+  std::vector<Record> out;
+  scan(read, [&](Record& rec) {
+    out.push_back(std::move(rec));
+    return true;
+  });
+  return out;
+}
+
+void SqliteStore::scan(const Read& read, const std::function<bool(Record&)>& visit) {
   auto def = table(read.table);
   std::string& columns =
       impl_->writeSql["S" + def->name + "/" + std::to_string(def->fields.size())];

@@ -27,6 +27,7 @@ class SqliteStore final : public Store {
   bool tableExists(std::string_view name) override;
 
   void each(const Read& read, const std::function<bool(const Record&)>& visit) override;
+  std::vector<Record> read(const Read& read) override;
   std::int64_t count(std::string_view table, const std::vector<Condition>& where) override;
   void insert(Record& record) override;
   void update(const Record& record) override;
@@ -66,6 +67,8 @@ class SqliteStore final : public Store {
   void rollback() override;
 
  private:
+  // The rows of a read, each made once and handed over to be kept or let go.
+  void scan(const Read& read, const std::function<bool(Record&)>& visit);
   class Impl;
   SqliteStore(std::filesystem::path file, const Schema& schema);
   // Brings the table definitions in line with the columns the file really has.

@@ -107,7 +107,7 @@ class Store {
 
   // Reads.
   virtual void each(const Read& read, const std::function<bool(const Record&)>& visit) = 0;
-  std::vector<Record> read(const Read& read);
+  virtual std::vector<Record> read(const Read& read);
   std::optional<Record> first(const Read& read);
   virtual std::int64_t count(std::string_view table, const std::vector<Condition>& where) = 0;
   // Several reads, each read's rows in a list of its own: a server answers them all in

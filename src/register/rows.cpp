@@ -114,6 +114,7 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
     return code + '\x1f' + std::to_string(date.serial());
   };
   std::unordered_map<std::string, std::vector<size_t>> records;
+  const std::vector<size_t> none;
   for (size_t i = 0; i < out.size(); ++i)
     records[codeAndDate(out[i].asset.str("ASSET_NO"), out[i].asset.date("DISPOSE_DATE"))]
         .push_back(i);
@@ -126,16 +127,28 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
     std::vector<std::string> order{std::string(c.code), "DISPOSE_DATE"};
     if (!c.period.view().empty()) order.emplace_back(c.period);
     order.insert(order.end(), c.order.begin(), c.order.end());
-    store.each(db::Read{c.table, std::move(where), std::move(order)}, [&](const db::Record& r) {
-      auto it = records.find(codeAndDate(r.str(c.code), r.date("DISPOSE_DATE")));
-      if (it == records.end()) return true;
-      for (const size_t i : it->second) {
-        if (!c.period.view().empty() && out[i].asset.str("DISPOSE_PERIOD") != r.str(c.period))
-          continue;
-        (out[i].rows.*c.ahead).push_back(r);
+    // The rows come by key: the records of a key are looked up when it changes.
+    std::string code;
+    Date date;
+    const std::vector<size_t>* to = nullptr;
+    for (db::Record& r : store.read(db::Read{c.table, std::move(where), std::move(order)})) {
+      if (!to || r.get(c.code) != db::Value(code) || r.date("DISPOSE_DATE") != date) {
+        code = r.str(c.code);
+        date = r.date("DISPOSE_DATE");
+        auto it = records.find(codeAndDate(code, date));
+        to = it == records.end() ? &none : &it->second;
       }
-      return true;
-    });
+      for (size_t k = 0; k < to->size(); ++k) {
+        AheadAsset& a = out[(*to)[k]];
+        if (!c.period.view().empty() && a.asset.get("DISPOSE_PERIOD") != r.get(c.period))
+          continue;
+        // The last record to take the row takes it as it is.
+        if (k + 1 == to->size())
+          (a.rows.*c.ahead).push_back(std::move(r));
+        else
+          (a.rows.*c.ahead).push_back(r);
+      }
+    }
   };
   fill(kDepr, {});
   fill(kAccDep, {});
