@@ -99,14 +99,11 @@ AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view worki
 std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
                                   const std::string& last, std::string_view workingYear) {
   std::vector<AheadAsset> out;
-  store.each(db::Read{"ASSET",
-                      {{"ASSET_NO", db::Condition::Op::Ge, first},
-                       {"ASSET_NO", db::Condition::Op::Le, last}},
-                      {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}},
-             [&](const db::Record& r) {
-               out.push_back({r, {}, nullptr});
-               return true;
-             });
+  for (db::Record& r : store.read(db::Read{"ASSET",
+                                           {{"ASSET_NO", db::Condition::Op::Ge, first},
+                                            {"ASSET_NO", db::Condition::Op::Le, last}},
+                                           {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}}))
+    out.push_back({std::move(r), {}, nullptr});
   if (out.empty()) return out;
   // The records by number and disposal date (a table without the disposal period gives
   // its rows to every record of that number and date, as the save's own read does).
