@@ -631,6 +631,7 @@ class PgStore::Impl {
   // Several statements together with the writes that wait, in one round trip.
   std::vector<ResultPtr> runAll(const std::vector<Statement>& statements) {
     std::vector<const Statement*> finals;
+    finals.reserve(statements.size());
     for (const Statement& st : statements) finals.push_back(&st);
     if (queued.empty()) return runPipeline(finals);
     return sendQueued(finals);
@@ -1117,7 +1118,8 @@ void visitRecords(const std::shared_ptr<const TableDef>& def, const PGresult* r,
   for (int row = 0; row < rows; ++row) {
     Record rec(def);
     rec.setRowId(parseInt(PQgetvalue(r, row, 0)).value_or(0));
-    for (size_t i = 0; i < n; ++i) rec[i] = fieldCell(def->fields[i], r, row, static_cast<int>(i + 1));
+    for (size_t i = 0; i < n; ++i)
+      rec[i] = fieldCell(def->fields[i], r, row, static_cast<int>(i + 1));
     if (!visit(rec)) return;
   }
 }
@@ -1367,7 +1369,8 @@ std::vector<std::unique_ptr<TableLock>> PgStore::tryLockRows(
   std::set<AdvisoryKey> seen;
   std::string firsts, seconds;
   for (size_t i = 0; i < rowIds.size(); ++i) {
-    if (rowIds[i] <= 0) throw StoreError("A row of " + name + " that is not stored cannot be locked");
+    if (rowIds[i] <= 0)
+      throw StoreError("A row of " + name + " that is not stored cannot be locked");
     const AdvisoryKey key = rowLockKey(schemaName_ + "." + name, rowIds[i]);
     if (impl_->conn->holds(key) || !seen.insert(key).second) continue;
     asked.emplace_back(i, key);

@@ -29,14 +29,16 @@ void fillAllowance(engine::TFACapitalAllowance& calc, const db::Record& asset,
   calc.factor = asset.money("CA_FACTOR");
 }
 
-AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key,
-                                std::string_view workingYear, AheadRows* ahead) {
+AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key, std::string_view workingYear,
+                                AheadRows* ahead) {
   AllowanceRows rows;
   const std::string before = previousYear(workingYear);
   for (db::Record& r : readAllowanceYears(store, key, workingYear, ahead)) {
     const std::string p = r.str("PERIOD");
-    if (p == workingYear && !rows.year) rows.year = std::move(r);
-    else if (p == before && !rows.previous) rows.previous = std::move(r);
+    if (p == workingYear && !rows.year)
+      rows.year = std::move(r);
+    else if (p == before && !rows.previous)
+      rows.previous = std::move(r);
   }
   return rows;
 }

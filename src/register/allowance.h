@@ -41,8 +41,8 @@ struct AllowanceRows {
   std::optional<db::Record> year;
   std::optional<db::Record> previous;
 };
-AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key,
-                                std::string_view workingYear, AheadRows* ahead = nullptr);
+AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key, std::string_view workingYear,
+                                AheadRows* ahead = nullptr);
 
 // The opening balance of the year (the allowance screen's Save): the accumulated
 // allowance is cut to the maximum, 0 in the first year of claim, else last year's

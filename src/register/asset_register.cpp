@@ -211,10 +211,10 @@ void AssetRegister::holdStored(const AssetKey& key) const {
 }
 
 void AssetRegister::holdNumbers(const std::string& first, const std::string& last) const {
-  store().lockRows(db::Read{"ASSET",
-                            {{"ASSET_NO", db::Condition::Op::Ge, first},
-                             {"ASSET_NO", db::Condition::Op::Le, last}},
-                            {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}});
+  store().lockRows(db::Read{
+      "ASSET",
+      {{"ASSET_NO", db::Condition::Op::Ge, first}, {"ASSET_NO", db::Condition::Op::Le, last}},
+      {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}});
 }
 
 std::optional<db::Record> AssetRegister::findByNumber(std::string_view assetNo) const {

@@ -251,8 +251,7 @@ AssetEdit AssetRegister::startEdit(const AssetKey& key) const {
   return edit;
 }
 
-AssetEdit AssetRegister::startHeldEdit(const AssetKey& key,
-                                       std::optional<AheadAsset> ahead) const {
+AssetEdit AssetRegister::startHeldEdit(const AssetKey& key, std::optional<AheadAsset> ahead) const {
   requireAssetWritable();
   std::optional<db::Record> row;
   if (ahead) {

@@ -88,8 +88,8 @@ AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view worki
   const ChildRead* tables[] = {&kDepr, &kAccDep, &kRevTrans, &kCostCentres, &kAllowance};
   std::vector<db::Read> reads;
   for (const ChildRead* c : tables)
-    reads.push_back(childRead(*c, key, c == &kAllowance ? allowanceYears(workingYear)
-                                                        : std::vector<db::Condition>{}));
+    reads.push_back(childRead(
+        *c, key, c == &kAllowance ? allowanceYears(workingYear) : std::vector<db::Condition>{}));
   std::vector<std::vector<db::Record>> rows = store.readAll(reads);
   AheadRows out;
   for (size_t i = 0; i < rows.size(); ++i) out.*(tables[i]->ahead) = std::move(rows[i]);
@@ -99,10 +99,10 @@ AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view worki
 std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
                                   const std::string& last, std::string_view workingYear) {
   std::vector<AheadAsset> out;
-  for (db::Record& r : store.read(db::Read{"ASSET",
-                                           {{"ASSET_NO", db::Condition::Op::Ge, first},
-                                            {"ASSET_NO", db::Condition::Op::Le, last}},
-                                           {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}}))
+  for (db::Record& r : store.read(db::Read{
+           "ASSET",
+           {{"ASSET_NO", db::Condition::Op::Ge, first}, {"ASSET_NO", db::Condition::Op::Le, last}},
+           {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}}))
     out.push_back({std::move(r), {}, nullptr});
   if (out.empty()) return out;
   // The records by number and disposal date (a table without the disposal period gives
@@ -113,8 +113,8 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
   std::unordered_map<std::string, std::vector<size_t>> records;
   const std::vector<size_t> none;
   for (size_t i = 0; i < out.size(); ++i)
-    records[codeAndDate(out[i].asset.str("ASSET_NO"), out[i].asset.date("DISPOSE_DATE"))]
-        .push_back(i);
+    records[codeAndDate(out[i].asset.str("ASSET_NO"), out[i].asset.date("DISPOSE_DATE"))].push_back(
+        i);
   // Each table in the order of the save's own read after the key, so that the rows of a
   // record come in the order that read gives them.
   auto fill = [&](const ChildRead& c, std::vector<db::Condition> extra) {
@@ -128,6 +128,7 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
     std::string code;
     Date date;
     const std::vector<size_t>* to = nullptr;
+    std::vector<std::vector<db::Record>*> takers;
     for (db::Record& r : store.read(db::Read{c.table, std::move(where), std::move(order)})) {
       if (!to || r.get(c.code) != db::Value(code) || r.date("DISPOSE_DATE") != date) {
         code = r.str(c.code);
@@ -135,16 +136,13 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
         auto it = records.find(codeAndDate(code, date));
         to = it == records.end() ? &none : &it->second;
       }
-      for (size_t k = 0; k < to->size(); ++k) {
-        AheadAsset& a = out[(*to)[k]];
-        if (!c.period.view().empty() && a.asset.get("DISPOSE_PERIOD") != r.get(c.period))
-          continue;
-        // The last record to take the row takes it as it is.
-        if (k + 1 == to->size())
-          (a.rows.*c.ahead).push_back(std::move(r));
-        else
-          (a.rows.*c.ahead).push_back(r);
-      }
+      takers.clear();
+      for (const size_t i : *to)
+        if (c.period.view().empty() || out[i].asset.get("DISPOSE_PERIOD") == r.get(c.period))
+          takers.push_back(&(out[i].rows.*c.ahead));
+      // The last to take the row takes it as it is.
+      for (size_t k = 0; k + 1 < takers.size(); ++k) takers[k]->push_back(r);
+      if (!takers.empty()) takers.back()->push_back(std::move(r));
     }
   };
   fill(kDepr, {});

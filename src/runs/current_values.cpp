@@ -90,11 +90,11 @@ std::int64_t storeSlice(db::Store& store, const std::string& first, const std::s
     // answer rather than waited for on its own.
     ++written;
     store.executeQueued(kStore, {{"NETTBV", db::Value(due.nettbv)},
-                                      {"ACCYTDDEP", db::Value(due.accytddep)},
-                                      {"YTDDEP", db::Value(due.ytddep)},
-                                      {"NO", row[0]},
-                                      {"DISPOSE_DATE", row[1]},
-                                      {"DISPOSE_PERIOD", db::Value(row[2].toString())}});
+                                 {"ACCYTDDEP", db::Value(due.accytddep)},
+                                 {"YTDDEP", db::Value(due.ytddep)},
+                                 {"NO", row[0]},
+                                 {"DISPOSE_DATE", row[1]},
+                                 {"DISPOSE_PERIOD", db::Value(row[2].toString())}});
   }
   tx.commit();
   return written;

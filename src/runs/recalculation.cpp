@@ -112,8 +112,8 @@ void clearNetBook(db::Record& asset) {
 
 // The listed assets read ahead a stretch at a time, each stretch's asset rows held first
 // (in key order, as every writer takes them) and their edit locks tried, inside the batch
-// that saves them: what was read is good only until that batch ends. A stretch costs one statement a table instead
-// of several an asset, which on the server are as many round trips.
+// that saves them: what was read is good only until that batch ends. A stretch costs one statement
+// a table instead of several an asset, which on the server are as many round trips.
 class ReadAhead {
  public:
   static constexpr size_t kStretch = 100;
@@ -247,8 +247,8 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
           batches.open();
           bool written = false;
           try {
-            written = recomputeOne(assets, a.key, options.newYear,
-                                   ahead.take(index, batches.ended()));
+            written =
+                recomputeOne(assets, a.key, options.newYear, ahead.take(index, batches.ended()));
           } catch (const StoreConflict& e) {
             // The other side may be waiting for what the batch holds: that goes first,
             // then the asset is tried again in a transaction of its own.

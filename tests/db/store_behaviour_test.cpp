@@ -537,9 +537,9 @@ TEST_P(StoreBehaviour, ReadsAnsweredTogetherSeeTheWritesBeforeThem) {
   }
   Record d = depr("B1", "201002", 500);
   store->insert(d);
-  const auto rows = store->readAll({Read{"ASSET", {}, {"ASSET_NO"}},
-                                    Read{"DEPR", {eq("ASSET_CODE", "NONE")}},
-                                    Read{"DEPR", {eq("ASSET_CODE", "B1")}}});
+  const auto rows =
+      store->readAll({Read{"ASSET", {}, {"ASSET_NO"}}, Read{"DEPR", {eq("ASSET_CODE", "NONE")}},
+                      Read{"DEPR", {eq("ASSET_CODE", "B1")}}});
   ASSERT_EQ(rows.size(), 3u);
   ASSERT_EQ(rows[0].size(), 2u);
   EXPECT_EQ(rows[0][0].str("ASSET_NO"), "B1");

@@ -147,8 +147,8 @@ TEST_P(RerunTest, NewYearAgainWritesNothingAndRewritesOnlyWhatDiffers) {
   const auto now = snapshot();
   for (const std::string& t : kTables) EXPECT_EQ(now.at(t), before.at(t)) << t;
 
-  auto row = store().first(
-      db::Read{"FAACCDEP", {db::eq("ASSET_CODE", "FA1"), db::eq("YEAR", "2011")}});
+  auto row =
+      store().first(db::Read{"FAACCDEP", {db::eq("ASSET_CODE", "FA1"), db::eq("YEAR", "2011")}});
   ASSERT_TRUE(row);
   const Money acc = row->money("ACC_DEP");
   row->set("ACC_DEP", acc + M(5));
