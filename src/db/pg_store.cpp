@@ -280,6 +280,16 @@ bool validSchemaName(std::string_view s) {
 
 void ignoreNotice(void*, const char*) {}
 
+// A list of numbers as the text of an SQL array parameter: "{1,2,3}".
+std::string arrayText(const std::vector<std::int64_t>& numbers) {
+  std::string out = "{";
+  for (const std::int64_t n : numbers) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(n);
+  }
+  return out + "}";
+}
+
 // The server connection. Table locks share it: a lock must be able to give itself
 // back for as long as it lives, even after the store that took it is gone.
 class Connection {
@@ -316,25 +326,21 @@ class Connection {
  private:
   // In one statement for each kind of key: a run's batch gives back hundreds at once.
   void unlock(const std::vector<AdvisoryKey>& keys) {
-    std::string firsts, seconds, singles;
+    std::vector<std::int64_t> firsts, seconds, singles;
     for (const AdvisoryKey& key : keys) {
-      std::string& to = key.pair ? firsts : singles;
-      if (!to.empty()) to += ',';
-      to += std::to_string(key.first);
-      if (!key.pair) continue;
-      if (!seconds.empty()) seconds += ',';
-      seconds += std::to_string(key.second);
+      (key.pair ? firsts : singles).push_back(key.first);
+      if (key.pair) seconds.push_back(key.second);
     }
     // Should this fail the connection is gone, and the server has let the locks go.
     if (!firsts.empty()) {
-      const std::string a = "{" + firsts + "}", b = "{" + seconds + "}";
+      const std::string a = arrayText(firsts), b = arrayText(seconds);
       const char* values[] = {a.c_str(), b.c_str()};
       ResultPtr r(PQexecParams(
           pg_, "SELECT pg_advisory_unlock(k.a, k.b) FROM unnest($1::int4[], $2::int4[]) AS k(a, b)",
           2, nullptr, values, nullptr, nullptr, 0));
     }
     if (!singles.empty()) {
-      const std::string a = "{" + singles + "}";
+      const std::string a = arrayText(singles);
       const char* values[] = {a.c_str()};
       ResultPtr r(PQexecParams(pg_, "SELECT pg_advisory_unlock(k) FROM unnest($1::bigint[]) AS k",
                                1, nullptr, values, nullptr, nullptr, 0));
@@ -1367,21 +1373,21 @@ std::vector<std::unique_ptr<TableLock>> PgStore::tryLockRows(
   // One statement for the rows not held here already (each asked once).
   std::vector<std::pair<size_t, AdvisoryKey>> asked;
   std::set<AdvisoryKey> seen;
-  std::string firsts, seconds;
+  std::vector<std::int64_t> firsts, seconds;
   for (size_t i = 0; i < rowIds.size(); ++i) {
     if (rowIds[i] <= 0)
       throw StoreError("A row of " + name + " that is not stored cannot be locked");
     const AdvisoryKey key = rowLockKey(schemaName_ + "." + name, rowIds[i]);
     if (impl_->conn->holds(key) || !seen.insert(key).second) continue;
     asked.emplace_back(i, key);
-    firsts += (firsts.empty() ? "" : ",") + std::to_string(key.first);
-    seconds += (seconds.empty() ? "" : ",") + std::to_string(key.second);
+    firsts.push_back(key.first);
+    seconds.push_back(key.second);
   }
   if (asked.empty()) return out;
   auto r = impl_->run(
       "SELECT pg_try_advisory_lock(k.a, k.b) FROM unnest($1::int4[], $2::int4[]) WITH "
       "ORDINALITY AS k(a, b, n) ORDER BY k.n",
-      {Value("{" + firsts + "}"), Value("{" + seconds + "}")}, true);
+      {Value(arrayText(firsts)), Value(arrayText(seconds))}, true);
   if (PQntuples(r.get()) != static_cast<int>(asked.size()))
     throw StoreError("The server answered the row locks of " + name + " in part");
   for (size_t j = 0; j < asked.size(); ++j) {

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/period.h"
 #include "engine/records.h"
 
 namespace asset8::reg {
+
+std::string codeAndDate(std::string_view code, Date date) {
+  return std::string(code) + '\x1f' + std::to_string(date.serial());
+}
 
 AssetKey AssetKey::of(const db::Record& asset) {
   return {asset.str("ASSET_NO"), asset.date("DISPOSE_DATE"), asset.str("DISPOSE_PERIOD")};
@@ -78,7 +83,7 @@ std::vector<db::Record> childRows(db::Store& store, const ChildRead& c, const As
 
 std::vector<db::Condition> allowanceYears(std::string_view workingYear) {
   const std::string year(workingYear);
-  const std::string before = std::to_string(std::stoi(year) - 1);
+  const std::string before = period::yearText(period::yearOf(year) - 1);
   return {{"PERIOD", db::Condition::Op::Ge, before}, {"PERIOD", db::Condition::Op::Le, year}};
 }
 
@@ -107,9 +112,6 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
   if (out.empty()) return out;
   // The records by number and disposal date (a table without the disposal period gives
   // its rows to every record of that number and date, as the save's own read does).
-  auto codeAndDate = [](const std::string& code, Date date) {
-    return code + '\x1f' + std::to_string(date.serial());
-  };
   std::unordered_map<std::string, std::vector<size_t>> records;
   const std::vector<size_t> none;
   for (size_t i = 0; i < out.size(); ++i)

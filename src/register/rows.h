@@ -29,6 +29,9 @@ struct AssetKey {
   friend bool operator==(const AssetKey&, const AssetKey&) = default;
 };
 
+// A text key of an asset code and a disposal date, for looking rows up by the two.
+std::string codeAndDate(std::string_view code, Date date);
+
 // Conditions that pick one asset record's rows of a child table: its code field (ASSET_CODE,
 // ASSET_NO or ASSETS_CODE), the disposal date and, where the table keeps it, the disposal
 // period.

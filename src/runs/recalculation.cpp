@@ -77,10 +77,6 @@ std::vector<Listed> assetList(db::Store& store) {
   return out;
 }
 
-std::string codeAndDate(const std::string& code, Date date) {
-  return code + '\x1f' + std::to_string(date.serial());
-}
-
 // A new year starts its accumulated rows from nothing. The assets the run recomputes work
 // theirs out afresh in their own transaction (an asset the run does not reach keeps its
 // row, one that comes out the same is not written again); the others (non-capitalised
@@ -88,10 +84,10 @@ std::string codeAndDate(const std::string& code, Date date) {
 void purgeUnlisted(db::Store& store, const std::string& year, const std::vector<Listed>& list) {
   std::unordered_set<std::string> recomputed;
   for (const Listed& a : list)
-    if (a.method != "NC") recomputed.insert(codeAndDate(a.key.assetNo, a.key.disposeDate));
+    if (a.method != "NC") recomputed.insert(reg::codeAndDate(a.key.assetNo, a.key.disposeDate));
   std::vector<db::Record> stale;
   store.each(db::Read{"FAACCDEP", {db::eq("YEAR", year)}}, [&](const db::Record& r) {
-    if (!recomputed.count(codeAndDate(r.str("ASSET_CODE"), r.date("DISPOSE_DATE"))))
+    if (!recomputed.count(reg::codeAndDate(r.str("ASSET_CODE"), r.date("DISPOSE_DATE"))))
       stale.push_back(r);
     return true;
   });
