@@ -178,7 +178,9 @@ TEST_F(RunCliTest, RunsAndAdjustmentsEndToEnd) {
 // The process is killed at a random moment of a new year's recalculation: every asset is
 // then either as a complete run leaves it or as it was before the run.
 TEST_F(RunCliTest, AKilledRunLeavesEveryAssetWholeOrUntouched) {
-  constexpr int kAssets = 1200;
+  // Enough assets that the run, read ahead and batched, still lasts long enough to be
+  // killed between two of its batches.
+  constexpr int kAssets = 3000;
   const fs::path csv = home / "many.csv";
   {
     std::ofstream out(csv);
@@ -222,7 +224,8 @@ TEST_F(RunCliTest, AKilledRunLeavesEveryAssetWholeOrUntouched) {
   for (int attempt = 0; attempt < 5 && !mixed; ++attempt) {
     const fs::path killed = home / ("killed" + std::to_string(attempt));
     fs::copy(pristine, killed, fs::copy_options::recursive);
-    target = std::uniform_int_distribution<long>(kAssets / 5, kAssets * 3 / 5)(rng);
+    // Past the first batch (500 capitalised assets), well before the end.
+    target = std::uniform_int_distribution<long>(kAssets * 2 / 5, kAssets * 4 / 5)(rng);
     {
       testing::CliProcess run({"--home", killed.string(), "year-end", "-c", "ACME", "-P", "201012",
                                "-u", "MASTER", "-p", "9468", "--yes", "--recalc"});
