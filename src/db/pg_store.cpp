@@ -280,6 +280,21 @@ bool validSchemaName(std::string_view s) {
 
 void ignoreNotice(void*, const char*) {}
 
+// A list of texts as the text of an SQL array parameter: "{\"a\",\"b\"}".
+std::string arrayText(const std::vector<std::string>& texts) {
+  std::string out = "{";
+  for (const std::string& t : texts) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (const char c : t) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
 // A list of numbers as the text of an SQL array parameter: "{1,2,3}".
 std::string arrayText(const std::vector<std::int64_t>& numbers) {
   std::string out = "{";
@@ -302,6 +317,8 @@ class Connection {
   PGconn* get() const { return pg_; }
 
   bool holds(const AdvisoryKey& key) const { return held_.count(key) > 0; }
+  // The store's transaction is open, though its BEGIN may still wait to be sent.
+  void setInTransaction(bool open) { inTransaction_ = open; }
   void hold(const AdvisoryKey& key) { held_.insert(key); }
 
   void release(const AdvisoryKey& key) {
@@ -310,7 +327,7 @@ class Connection {
     // locked until the transaction that may have written it ends: nobody else may start
     // editing it before that is committed.
     const PGTransactionStatusType status = PQtransactionStatus(pg_);
-    if (status == PQTRANS_INERROR || (key.pair && status == PQTRANS_INTRANS)) {
+    if (status == PQTRANS_INERROR || (key.pair && (status == PQTRANS_INTRANS || inTransaction_))) {
       deferred_.push_back(key);
       return;
     }
@@ -348,6 +365,7 @@ class Connection {
   }
 
   PGconn* pg_;
+  bool inTransaction_ = false;
   std::set<AdvisoryKey> held_;
   std::vector<AdvisoryKey> deferred_;
 };
@@ -713,31 +731,50 @@ class PgStore::Impl {
     std::deque<std::int64_t> rowIds;
     std::deque<std::int64_t> autoIds;
     std::int64_t nextBlock = 1;
-    bool withAutoInc = false;
+    std::string rowIdSequence;
+    std::string autoIncSequence;
     // AutoInc values taken in this transaction.
     std::int64_t taken = 0;
+    // AutoInc values were taken in the transaction before: this one will likely take
+    // them too, and they are reserved together with the first numbers it asks for.
+    bool expected = false;
   };
   std::map<std::string, Reserve> reserves;
 
+  // Reserves the next numbers of the table's rows, and those of every table the
+  // transaction is expected to number, in one round trip.
   void reserve(Reserve& res, const TableInfo& t) {
-    const std::int64_t n = res.nextBlock;
-    res.nextBlock = std::min(res.nextBlock * 2, kMaxReserve);
-    res.withAutoInc = !t.autoIncSequence.empty();
-    ResultPtr r;
-    if (t.autoIncSequence.empty()) {
-      r = run("SELECT nextval($1::regclass) FROM generate_series(1, $2::integer)",
-              {Value(t.rowIdSequence), Value(n)}, true);
-    } else {
-      r =
-          run("SELECT nextval($1::regclass), nextval($2::regclass) FROM generate_series(1, "
-              "$3::integer)",
-              {Value(t.rowIdSequence), Value(t.autoIncSequence), Value(n)}, true);
+    res.rowIdSequence = t.rowIdSequence;
+    res.autoIncSequence = t.autoIncSequence;
+    std::vector<Reserve*> which{&res};
+    for (auto& entry : reserves)
+      if (Reserve& other = entry.second; &other != &res && other.expected && other.rowIds.empty())
+        which.push_back(&other);
+    std::vector<std::string> rowIdSequences, autoIncSequences;
+    std::vector<std::int64_t> counts;
+    for (Reserve* r : which) {
+      r->expected = false;
+      rowIdSequences.push_back(r->rowIdSequence);
+      autoIncSequences.push_back(r->autoIncSequence);
+      counts.push_back(r->nextBlock);
+      r->nextBlock = std::min(r->nextBlock * 2, kMaxReserve);
     }
+    ResultPtr r =
+        run("SELECT x.i, nextval(x.r::regclass), nextval(NULLIF(x.a, '')::regclass) "
+            "FROM unnest($1::text[], $2::text[], $3::integer[]) WITH ORDINALITY AS x(r, a, n, i), "
+            "generate_series(1, x.n)",
+            {Value(arrayText(rowIdSequences)), Value(arrayText(autoIncSequences)),
+             Value(arrayText(counts))},
+            true);
     const int rows = PQntuples(r.get());
     for (int i = 0; i < rows; ++i) {
-      res.rowIds.push_back(parseInt(PQgetvalue(r.get(), i, 0)).value_or(0));
-      if (!t.autoIncSequence.empty())
-        res.autoIds.push_back(parseInt(PQgetvalue(r.get(), i, 1)).value_or(0));
+      const std::int64_t k = parseInt(PQgetvalue(r.get(), i, 0)).value_or(0);
+      if (k < 1 || k > static_cast<std::int64_t>(which.size()))
+        throw StoreError("The server numbered rows of an unknown table");
+      Reserve& into = *which[static_cast<size_t>(k - 1)];
+      into.rowIds.push_back(parseInt(PQgetvalue(r.get(), i, 1)).value_or(0));
+      if (!PQgetisnull(r.get(), i, 2))
+        into.autoIds.push_back(parseInt(PQgetvalue(r.get(), i, 2)).value_or(0));
     }
   }
 
@@ -873,15 +910,17 @@ class PgStore::Impl {
     // run of like transactions (one asset saved after the other) asks once each.
     for (auto& entry : reserves) {
       Reserve& res = entry.second;
-      if (!res.withAutoInc) continue;
+      if (res.autoIncSequence.empty()) continue;
       res.rowIds.clear();
       res.autoIds.clear();
       res.nextBlock = std::clamp<std::int64_t>(res.taken, 1, kMaxReserve);
+      res.expected = res.taken > 0;
       res.taken = 0;
     }
     failure.clear();
     failureWasKey = false;
     failureWasConflict = false;
+    conn->setInTransaction(false);
     conn->releaseDeferred();
   }
 };
@@ -1550,7 +1589,9 @@ void PgStore::begin() {
   if (impl_->unsafeQueued()) impl_->flush();
   const std::string savepoint = "SAVEPOINT a8_sp" + std::to_string(impl_->depth);
   if (impl_->depth == 0) {
-    impl_->exec("BEGIN");
+    // The transaction opens with the first statement that reaches the server.
+    impl_->queued.push_back({Impl::Statement{"BEGIN", {}, false}, std::nullopt, 0, true});
+    impl_->conn->setInTransaction(true);
   } else if (PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR) {
     // A spoilt transaction refuses the savepoint: say so now, as the scope opens.
     impl_->exec(savepoint);
@@ -1583,6 +1624,13 @@ void PgStore::commit() {
     impl_->depth = d;
     return;
   }
+  // A transaction that sent nothing has nothing to commit.
+  if (impl_->queued.size() == 1 && impl_->queued.front().statement &&
+      impl_->queued.front().statement->sql == "BEGIN") {
+    impl_->depth = 0;
+    impl_->endTransaction();
+    return;
+  }
   // The server answers COMMIT of a spoilt transaction by rolling it back without an
   // error; the caller must hear that its work is lost.
   if (PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR) {
@@ -1609,9 +1657,11 @@ void PgStore::rollback() {
   q.erase(opened == std::string::npos ? q.begin() : q.begin() + static_cast<std::ptrdiff_t>(opened),
           q.end());
   if (impl_->depth == 0) {
-    ResultPtr r(PQexec(impl_->pg(), "ROLLBACK"));
+    // A transaction whose BEGIN was never sent is not open on the server.
+    ResultPtr r;
+    if (PQtransactionStatus(impl_->pg()) != PQTRANS_IDLE) r.reset(PQexec(impl_->pg(), "ROLLBACK"));
     impl_->endTransaction();
-    if (!resultOk(r.get())) throw StoreError(errorText(impl_->pg(), r.get()));
+    if (r && !resultOk(r.get())) throw StoreError(errorText(impl_->pg(), r.get()));
   } else {
     if (opened == std::string::npos) {
       const std::string sp = "a8_sp" + std::to_string(impl_->depth);

@@ -41,6 +41,11 @@ std::optional<Record> Store::first(const Read& r) {
 
 std::optional<Record> Store::seek(std::string_view tableName, std::string_view tagName,
                                   const std::vector<Value>& values) {
+  return first(seekRead(tableName, tagName, values));
+}
+
+Read Store::seekRead(std::string_view tableName, std::string_view tagName,
+                     const std::vector<Value>& values) const {
   auto def = table(tableName);
   const TagDef* tag = def->tag(tagName);
   if (!tag) throw StoreError("Index tag " + std::string(tagName) + " not found in " + def->name);
@@ -55,7 +60,8 @@ std::optional<Record> Store::seek(std::string_view tableName, std::string_view t
   }
   for (const auto& seg : tag->segments)
     r.orderBy.push_back(seg.upper ? "UPPER(" + seg.field + ")" : seg.field);
-  return first(r);
+  r.limit = 1;
+  return r;
 }
 
 std::unique_ptr<TableLock> Store::lockRow(std::string_view tableName, std::int64_t rowId) {

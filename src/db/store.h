@@ -64,6 +64,12 @@ struct Read {
   }
 };
 
+// The first of a read's rows, if it gave any.
+inline std::optional<Record> firstOf(std::vector<Record>&& rows) {
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
 class Store;
 
 // Scope of one transaction: rolled back unless commit() was called. Nested scopes
@@ -117,6 +123,9 @@ class Store {
   // values.size() segments equal the values (UPPER segments without regard to case).
   std::optional<Record> seek(std::string_view table, std::string_view tag,
                              const std::vector<Value>& values);
+  // The read seek() makes, for reading it together with others.
+  Read seekRead(std::string_view table, std::string_view tag,
+                const std::vector<Value>& values) const;
 
   // Writes of one row. insert() fills AutoInc fields and the row identity; a row that
   // breaks a unique tag throws KeyViolation ("Key violation.").

@@ -29,6 +29,10 @@ void fillAllowance(engine::TFACapitalAllowance& calc, const db::Record& asset,
   calc.factor = asset.money("CA_FACTOR");
 }
 
+db::Read categoryDefaults(const db::Record& asset) {
+  return db::Read{"CAPDEF", {db::eq("CATEGORY_CODE", asset.str("CATEGORY"))}, {"SERIAL_NO"}, 1};
+}
+
 AllowanceRows readAllowanceRows(db::Store& store, const AssetKey& key, std::string_view workingYear,
                                 AheadRows* ahead) {
   AllowanceRows rows;

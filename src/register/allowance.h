@@ -36,6 +36,9 @@ struct AllowanceFigures {
   bool annualShown = false;
 };
 
+// The read of the allowance defaults of the asset's category (CAPDEF, its first row).
+db::Read categoryDefaults(const db::Record& asset);
+
 // The CAP_ALLW rows of one asset record for the working year and the year before it.
 struct AllowanceRows {
   std::optional<db::Record> year;

@@ -32,30 +32,6 @@ std::string trimmedField(const db::Record& r, db::FieldName field) {
   return text::trim(r.str(field));
 }
 
-// The working period of the session, put back when the scope ends whatever happened in
-// it: the year-by-year rebuild runs with the period set to the asset's start.
-class WorkingPeriodScope {
- public:
-  explicit WorkingPeriodScope(app::Session& session)
-      : session_(session), saved_(session.period()) {}
-  WorkingPeriodScope(const WorkingPeriodScope&) = delete;
-  WorkingPeriodScope& operator=(const WorkingPeriodScope&) = delete;
-  ~WorkingPeriodScope() {
-    if (session_.period() == saved_) return;
-    try {
-      session_.setPeriod(saved_);
-    } catch (...) {
-      // The period was valid when it was saved; a failed read of FASYS leaves the
-      // session on the row it had, which is what refreshFasys promises anyway.
-    }
-  }
-  const std::string& saved() const { return saved_; }
-
- private:
-  app::Session& session_;
-  std::string saved_;
-};
-
 // Shows a stage of the save on the progress window when there is one.
 class Stage {
  public:
@@ -298,6 +274,12 @@ struct AssetRegister::PostState {
   bool spreadSplit = false;
   // The rows read ahead for the save (AssetEdit::ahead).
   AheadRows* ahead = nullptr;
+  // Read by the save together with the asset's rows (else read by the post itself):
+  // whether a new asset's movements hold a row already, and the category's allowance
+  // defaults for a rebuild.
+  std::optional<bool> movementStored;
+  bool capdefRead = false;
+  std::optional<db::Record> capdef;
   // The asset's schedule as it stands (read when not given).
   const ScheduleRows* schedule = nullptr;
   Valuation valuation;
@@ -310,7 +292,7 @@ void AssetRegister::postRow(db::Record& a, PostState& st) {
   auditPost(a, st);
   if (updateSplit(a, st)) st.written = true;
   storeValuation(a, st);
-  if (st.recalculated) applyRebuildRules(a);
+  if (st.recalculated) applyRebuildRules(a, st);
 
   if (st.inserting) {
     store().insert(a);
@@ -320,7 +302,7 @@ void AssetRegister::postRow(db::Record& a, PostState& st) {
     st.written = true;
   }
 
-  if (st.inserting) recordFirstMovement(a);
+  if (st.inserting) recordFirstMovement(a, st);
 }
 
 void AssetRegister::auditPost(const db::Record& a, const PostState& st) {
@@ -368,11 +350,11 @@ void AssetRegister::storeValuation(db::Record& a, PostState& st) {
 // A save that rebuilt every year claims the capital allowance afresh from the start year,
 // up to the category's maximum; a fully depreciated asset has its retirement and total
 // cost set again.
-void AssetRegister::applyRebuildRules(db::Record& a) {
+void AssetRegister::applyRebuildRules(db::Record& a, const PostState& st) {
   a.set("CA_STARTALLW", a.str("START_DEPR").substr(0, 4) + "01");
   const Money cost = a.money("PURCHASE_COST");
-  auto capdef = store().first(
-      db::Read{"CAPDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}});
+  const std::optional<db::Record> capdef =
+      st.capdefRead ? st.capdef : store().first(categoryDefaults(a));
   if (capdef) {
     const Money maximum = capdef->money("DEF_MAX_AMT");
     a.set("CA_MAX_AMT", !maximum.isZero() && maximum < cost ? maximum : cost);
@@ -383,9 +365,11 @@ void AssetRegister::applyRebuildRules(db::Record& a) {
 }
 
 // After the post: a new asset's first movement row records where it starts.
-void AssetRegister::recordFirstMovement(const db::Record& a) {
+void AssetRegister::recordFirstMovement(const db::Record& a, const PostState& st) {
   const AssetKey key = AssetKey::of(a);
-  if (store().count("TRANSFER", keyOf(key, "ASSETS_CODE")) == 0) {
+  const bool stored = st.movementStored ? *st.movementStored
+                                        : store().count("TRANSFER", keyOf(key, "ASSETS_CODE")) > 0;
+  if (!stored) {
     db::Record t = store().newRecord("TRANSFER");
     t.set("ASSETS_CODE", key.assetNo);
     t.set("DISPOSE_DATE", key.disposeDate);
@@ -487,6 +471,8 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   std::optional<AheadRows> ahead = std::move(edit.ahead);
   edit.ahead.reset();
   if (ahead && (edit.inserting || key != edit.original)) ahead.reset();
+  AheadRows rowsRead = readForSave(s, std::move(ahead));
+  s.st.ahead = &rowsRead;
 
   if (s.method == "NC") return saveNonCapitalised(s, tx);
 
@@ -498,8 +484,6 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   const std::optional<std::string> failure = checkCompleteness(s);
 
   retireAndTotal(a);
-  if (!ahead) ahead = readRows(store(), key, s.workingYear);
-  s.st.ahead = &*ahead;
   ScheduleRows rows(store(), key, s.st.ahead);
   if (s.freshYear) rows.setAsideAccDep(s.workingYear);
   s.st.schedule = &rows;
@@ -566,10 +550,7 @@ void AssetRegister::checkAgainstStored(SaveState& s) {
   st.inserting = edit.inserting;
   st.recalculated = edit.recalculate;
   st.spreadSplit = s.spreadSplit;
-  if (edit.inserting) {
-    if (store().count("ASSET", {db::eq("ASSET_NO", a.str("ASSET_NO"))}) > 0)
-      throw FieldRefusal("ASSET_NO", std::string(texts::kDuplicatedAssetCode));
-  } else {
+  if (!edit.inserting) {
     // The row is held before anything of the asset is written, and read again under the
     // hold: the run over the register may have stored its figures since the edit began.
     if (edit.held) {
@@ -589,6 +570,37 @@ void AssetRegister::checkAgainstStored(SaveState& s) {
   }
 }
 
+// What the save checks against and posts from, read together (in one round trip on a
+// server): whether a new asset's number is taken and its movements hold a row, the
+// category's allowance defaults for a rebuild, and the asset's rows unless they were
+// read ahead. A taken number is refused before anything is written.
+AheadRows AssetRegister::readForSave(SaveState& s, std::optional<AheadRows> ahead) {
+  PostState& st = s.st;
+  const AssetKey& key = s.result.key;
+  std::vector<db::Read> reads;
+  if (st.inserting) {
+    reads.push_back(db::Read{"ASSET", {db::eq("ASSET_NO", key.assetNo)}, {}, 1});
+    reads.push_back(db::Read{"TRANSFER", keyOf(key, "ASSETS_CODE"), {}, 1});
+  }
+  if (st.recalculated) reads.push_back(categoryDefaults(s.a));
+  std::vector<std::vector<db::Record>> answers;
+  if (!ahead)
+    ahead = readRows(store(), key, s.workingYear, reads, &answers);
+  else if (!reads.empty())
+    answers = store().readAll(reads);
+  size_t next = 0;
+  if (st.inserting) {
+    if (!answers[next++].empty())
+      throw FieldRefusal("ASSET_NO", std::string(texts::kDuplicatedAssetCode));
+    st.movementStored = !answers[next++].empty();
+  }
+  if (st.recalculated) {
+    st.capdefRead = true;
+    st.capdef = db::firstOf(std::move(answers[next]));
+  }
+  return std::move(*ahead);
+}
+
 // A non-capitalised asset keeps no schedule and no split: it is posted with its rows
 // removed, and the save ends there.
 SaveResult AssetRegister::saveNonCapitalised(SaveState& s, db::Transaction& tx) {
@@ -599,16 +611,16 @@ SaveResult AssetRegister::saveNonCapitalised(SaveState& s, db::Transaction& tx) 
   const AssetKey key = result.key;
   a.set("ASSET_FLAG", "N");
   a.set("DEP_FACTOR", 0.0);
-  ScheduleRows rows(store(), key);
+  ScheduleRows rows(store(), key, st.ahead);
   rows.removeAll();
-  CostCentreRows split(store(), key);
+  CostCentreRows split(store(), key, st.ahead);
   split.removeAll();
   st.nonCapitalised = true;
   st.schedule = &rows;
   postRow(a, st);
   result.valuation = st.valuation;
   bool allowanceWritten = false;
-  result.allowance = updateAllowance(store(), a, s.workingPeriod, &allowanceWritten);
+  result.allowance = updateAllowance(store(), a, s.workingPeriod, &allowanceWritten, st.ahead);
   result.written = st.written || rows.written() || split.written() || allowanceWritten;
   tx.commit();
   edit.inserting = false;
@@ -701,12 +713,7 @@ void AssetRegister::postSchedule(SaveState& s, ScheduleRows& rows) {
   };
   if (edit.recalculate) {
     if (s.startYearNo >= 0 && s.startYearNo <= s.workingYearNo) {
-      // The rebuild runs in the asset's start period and the session gets its working
-      // period back whatever happens. A rebuild of the working year alone stays in that
-      // year, whose parameters are the ones the session holds.
-      WorkingPeriodScope scope(session_);
-      if (s.startYearNo < s.workingYearNo && period::isWellFormed(s.start))
-        session_.setPeriod(s.start);
+      // Every year of the rebuild is posted with the working year's company parameters.
       Stage years(progress_);
       years.start(s.workingYearNo - s.startYearNo + 1, texts::kProcessingDepreciation);
       const std::string month = s.workingPeriod.substr(4, 2);

@@ -297,14 +297,15 @@ class AssetRegister {
   void auditPost(const db::Record& asset, const PostState& state);
   bool updateSplit(const db::Record& asset, const PostState& state);
   void storeValuation(db::Record& asset, PostState& state);
-  void applyRebuildRules(db::Record& asset);
-  void recordFirstMovement(const db::Record& asset);
+  void applyRebuildRules(db::Record& asset, const PostState& state);
+  void recordFirstMovement(const db::Record& asset, const PostState& state);
 
   // The steps of a save, in the order it takes them.
   struct SaveState;
   void resetFirstPeriodAmount(SaveState& state);
   static void checkSaveRules(const SaveState& state);
   void checkAgainstStored(SaveState& state);
+  AheadRows readForSave(SaveState& state, std::optional<AheadRows> ahead);
   SaveResult saveNonCapitalised(SaveState& state, db::Transaction& tx);
   std::optional<std::string> checkCompleteness(SaveState& state);
   static void recordNetBookSwitch(SaveState& state, const ScheduleRows& rows);
@@ -318,7 +319,10 @@ class AssetRegister {
   void applyGroup(AssetEdit& edit, const std::string& group);
   void applyCategory(AssetEdit& edit);
   void applyAllowanceDefaults(db::Record& row) const;
+  // The same from the category's CAPDEF row as read (none: the company's defaults).
+  void applyAllowanceDefaults(db::Record& row, const std::optional<db::Record>& capdef) const;
   std::optional<Money> exchangeRate(std::string_view currency) const;
+  db::Read exchangeRateRead(std::string_view currency) const;
   // The start period of a date by the company's option (DEF_DEPR_PERIOD_OPT or
   // DEF_REV_PERIOD_OPT), on the calendar as it was when the register first needed it.
   std::string startPeriod(Date date, db::FieldName optionField) const;

@@ -224,11 +224,14 @@ AssetEdit AssetRegister::startNew() const {
   a.set("RESIDUAL", fasys.money("RESIDUAL"));
   a.set("STD_CURR", trimmedField(fasys, "STD_CURRENCY"));
   a.set("ALT_CURR", trimmedField(fasys, "ALT_CURRENCY"));
-  const std::optional<Money> rate = exchangeRate(a.str("ALT_CURR"));
-  a.set("EXCHANGE_RATE", rate ? *rate : fasys.money("CURR_EXG_RATE"));
+  // The exchange rate and the allowance defaults, read together.
+  std::vector<std::vector<db::Record>> found =
+      store().readAll({exchangeRateRead(a.str("ALT_CURR")), categoryDefaults(a)});
+  a.set("EXCHANGE_RATE",
+        found[0].empty() ? fasys.money("CURR_EXG_RATE") : found[0].front().money("AMOUNT"));
   a.set("PURCHASE_DATE", Date::today());
   a.set("START_DEPR", startPeriod(a.date("PURCHASE_DATE"), "DEF_DEPR_PERIOD_OPT"));
-  applyAllowanceDefaults(a);
+  applyAllowanceDefaults(a, db::firstOf(std::move(found[1])));
   edit.inserting = true;
   edit.recalculate = true;
   edit.recalculateLocked = true;
@@ -403,10 +406,12 @@ void AssetRegister::applyGroup(AssetEdit& edit, const std::string& group) {
 
 void AssetRegister::applyCategory(AssetEdit& edit) {
   db::Record& a = edit.row;
-  const std::string category = a.str("CATEGORY");
-  auto catdef =
-      store().first(db::Read{"CATDEF", {db::eq("CATEGORY_CODE", category)}, {"SERIAL_NO"}});
-  const bool capdef = store().count("CAPDEF", {db::eq("CATEGORY_CODE", category)}) > 0;
+  // The category's depreciation and allowance defaults, read together.
+  std::vector<std::vector<db::Record>> found = store().readAll(
+      {db::Read{"CATDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}, 1},
+       categoryDefaults(a)});
+  const std::optional<db::Record> catdef = db::firstOf(std::move(found[0]));
+  const std::optional<db::Record> capdef = db::firstOf(std::move(found[1]));
   if (!catdef && !capdef) return;
   if (!prompter_.confirm(texts::kUpdateCategoryQuestion, MessageKind::Information)) return;
   if (catdef) {
@@ -414,12 +419,15 @@ void AssetRegister::applyCategory(AssetEdit& edit) {
     a.set("DEP_FACTOR", std::trunc(catdef->dbl("DEP_FACTOR")));
     a.set("STD_ISPRORATE_FULL", catdef->str("DEP_BY"));
   }
-  applyAllowanceDefaults(a);
+  applyAllowanceDefaults(a, capdef);
 }
 
 void AssetRegister::applyAllowanceDefaults(db::Record& a) const {
-  auto capdef = store().first(
-      db::Read{"CAPDEF", {db::eq("CATEGORY_CODE", a.str("CATEGORY"))}, {"SERIAL_NO"}});
+  applyAllowanceDefaults(a, store().first(categoryDefaults(a)));
+}
+
+void AssetRegister::applyAllowanceDefaults(db::Record& a,
+                                           const std::optional<db::Record>& capdef) const {
   if (capdef) {
     const Money maximum = capdef->money("DEF_MAX_AMT");
     a.set("CA_MAX_AMT", maximum.isZero() ? a.money("PURCHASE_COST") : maximum);
@@ -463,11 +471,15 @@ void AssetRegister::copyFields(AssetEdit& edit, std::string_view fromAssetNo) co
 }
 
 std::optional<Money> AssetRegister::exchangeRate(std::string_view currency) const {
-  auto row = store().seek(
-      "EX_RATE", "PRIMARY",
-      {db::Value(std::string(currency)), db::Value(session_.year()), db::Value(session_.period())});
+  auto row = store().first(exchangeRateRead(currency));
   if (!row) return std::nullopt;
   return row->money("AMOUNT");
+}
+
+db::Read AssetRegister::exchangeRateRead(std::string_view currency) const {
+  return store().seekRead(
+      "EX_RATE", "PRIMARY",
+      {db::Value(std::string(currency)), db::Value(session_.year()), db::Value(session_.period())});
 }
 
 std::string AssetRegister::startPeriod(Date date, db::FieldName optionField) const {

@@ -1,6 +1,7 @@
 #include "register/rows.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "core/period.h"
@@ -89,15 +90,21 @@ std::vector<db::Condition> allowanceYears(std::string_view workingYear) {
 
 }  // namespace
 
-AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view workingYear) {
+AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view workingYear,
+                   const std::vector<db::Read>& more,
+                   std::vector<std::vector<db::Record>>* moreRows) {
   const ChildRead* tables[] = {&kDepr, &kAccDep, &kRevTrans, &kCostCentres, &kAllowance};
   std::vector<db::Read> reads;
   for (const ChildRead* c : tables)
     reads.push_back(childRead(
         *c, key, c == &kAllowance ? allowanceYears(workingYear) : std::vector<db::Condition>{}));
+  reads.insert(reads.end(), more.begin(), more.end());
   std::vector<std::vector<db::Record>> rows = store.readAll(reads);
   AheadRows out;
-  for (size_t i = 0; i < rows.size(); ++i) out.*(tables[i]->ahead) = std::move(rows[i]);
+  for (size_t i = 0; i < std::size(tables); ++i) out.*(tables[i]->ahead) = std::move(rows[i]);
+  if (moreRows)
+    moreRows->assign(std::make_move_iterator(rows.begin() + std::size(tables)),
+                     std::make_move_iterator(rows.end()));
   return out;
 }
 

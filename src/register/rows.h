@@ -62,8 +62,11 @@ struct AheadAsset {
 std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
                                   const std::string& last, std::string_view workingYear);
 
-// The same rows of one asset record, read together (in one round trip on a server).
-AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view workingYear);
+// The same rows of one asset record, read together (in one round trip on a server), with
+// the caller's own `more` reads, whose rows come in `moreRows` in their order.
+AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view workingYear,
+                   const std::vector<db::Read>& more = {},
+                   std::vector<std::vector<db::Record>>* moreRows = nullptr);
 
 // The COSTCTR rows of one asset record, and its CAP_ALLW rows of the working year and the
 // year before, in the order of their key: as read ahead when `ahead` is given (and then

@@ -166,6 +166,39 @@ TEST_F(PgStoreTest, BulkInsertsInATransactionAreBatchedAndStayUsable) {
             Money::fromUnits(-1));
 }
 
+// Like transactions have the AutoInc numbers of every table they take them for reserved
+// together, but none is kept back beyond a transaction: a number another workstation
+// takes in between comes before the next one taken here, as the rows were entered.
+TEST_F(PgStoreTest, AutoIncNumbersAreNotKeptBackBeyondATransaction) {
+  auto store = companyStore();
+  auto other = backing->connect(companySchema());
+  auto save = [&](Store& s, int asset, bool withMovement) {
+    Transaction tx(s);
+    Record d = depr(s, asset, 1);
+    s.insert(d);
+    Record t = s.newRecord("TRANSFER");
+    if (withMovement) {
+      t.set("ASSETS_CODE", "A" + std::to_string(asset));
+      t.set("DISPOSE_DATE", Date::zero());
+      s.insert(t);
+    }
+    tx.commit();
+    return std::pair{d.integer("ID"), withMovement ? t.integer("LOCATION_COUNT") : 0};
+  };
+  const auto first = save(*store, 1, true);
+  const auto second = save(*store, 2, true);
+  save(*store, 3, false);  // the movement's number expected here goes unused
+  const auto between = save(*other, 4, true);
+  const auto last = save(*store, 5, true);
+  EXPECT_LT(first.first, second.first);
+  EXPECT_LT(first.second, second.second);
+  EXPECT_LT(between.first, last.first);
+  EXPECT_LT(between.second, last.second);
+  EXPECT_LT(second.second, between.second);
+  EXPECT_EQ(other->count("TRANSFER", {}), 4);
+  EXPECT_EQ(other->count("DEPR", {}), 5);
+}
+
 TEST_F(PgStoreTest, ADuplicateInABatchFailsTheCommitAndKeepsNothing) {
   auto store = companyStore();
   EXPECT_THROW(

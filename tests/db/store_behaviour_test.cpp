@@ -553,24 +553,36 @@ TEST_P(StoreBehaviour, ReadsAnsweredTogetherSeeTheWritesBeforeThem) {
 }
 
 // A row written in a transaction stays locked until the transaction ends, however it
-// ends, even when its lock object is gone before; its own store may take it again.
+// ends, even when its lock object is gone before; its own store may take it again. So
+// too when the lock was taken before the transaction, whose write (a delete, which a
+// server store sends later) may not have reached the server when the lock is given back.
 TEST_P(StoreBehaviour, RowLockGivenBackInATransactionIsHeldUntilItEnds) {
   Record a1 = asset("A1");
   store->insert(a1);
+  Record a2 = asset("A2");
+  store->insert(a2);
   auto other = backing->connect(behaviourSchema());
-  for (bool commit : {true, false}) {
-    {
-      Transaction tx(*store);
-      auto lock = store->lockRow("ASSET", a1.rowId());
-      a1.set("ASSET_NAME", "Drill");
-      store->update(a1);
-      lock.reset();
-      EXPECT_EQ(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
-      EXPECT_NE(store->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
-      EXPECT_EQ(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
-      if (commit) tx.commit();
+  for (bool lockedBefore : {false, true}) {
+    for (bool commit : {false, true}) {
+      {
+        std::unique_ptr<TableLock> lock;
+        if (lockedBefore) lock = store->lockRow("ASSET", a1.rowId());
+        Transaction tx(*store);
+        if (!lockedBefore) lock = store->lockRow("ASSET", a1.rowId());
+        if (lockedBefore) {
+          store->remove(a2);
+        } else {
+          a1.set("ASSET_NAME", "Drill");
+          store->update(a1);
+        }
+        lock.reset();
+        EXPECT_EQ(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit << lockedBefore;
+        EXPECT_NE(store->tryLockRow("ASSET", a1.rowId()), nullptr) << commit << lockedBefore;
+        EXPECT_EQ(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit << lockedBefore;
+        if (commit) tx.commit();
+      }
+      EXPECT_NE(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit << lockedBefore;
     }
-    EXPECT_NE(other->tryLockRow("ASSET", a1.rowId()), nullptr) << commit;
   }
 }
 
