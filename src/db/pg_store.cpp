@@ -1268,11 +1268,11 @@ void PgStore::update(const Record& record) {
   }
   if (sets.empty()) return;
   params.push_back(Value(record.rowId()));
-  // Answered at once (with the writes that wait), so that a row that breaks a unique
-  // tag is reported by this call.
-  impl_->run("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE " + quoteIdent(kRowId) +
-                 " = $" + std::to_string(params.size()),
-             params, true);
+  // Inside a transaction it waits with the other writes: a row that breaks a unique tag
+  // is reported by the call that sends it, at the latest the commit.
+  impl_->write("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE " +
+                   quoteIdent(kRowId) + " = $" + std::to_string(params.size()),
+               params);
 }
 
 void PgStore::remove(const Record& record) {

@@ -120,11 +120,11 @@ void FieldCaptions::post(db::Record& row, bool inserting) {
       store.insert(row);
     else
       store.update(row);
+    propagate(row);
+    tx.commit();
   } catch (const KeyViolation&) {
     throw BusinessError(std::string(kDuplicateCodeValue));
   }
-  propagate(row);
-  tx.commit();
 }
 
 void FieldCaptions::propagate(const db::Record& row) {

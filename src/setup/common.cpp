@@ -256,10 +256,10 @@ db::Record KeyedTable::add(const Changes& changes) {
   db::Transaction tx(store());
   try {
     store().insert(row);
+    tx.commit();
   } catch (const KeyViolation&) {
     throw BusinessError(std::string(kDuplicateCodeValue));
   }
-  tx.commit();
   return row;
 }
 
@@ -271,10 +271,10 @@ db::Record KeyedTable::edit(std::string_view key, const Changes& changes) {
   db::Transaction tx(store());
   try {
     store().update(row);
+    tx.commit();
   } catch (const KeyViolation&) {
     throw BusinessError(std::string(kDuplicateCodeValue));
   }
-  tx.commit();
   return row;
 }
 

@@ -153,10 +153,10 @@ db::Record CompanyParameters::save(const Changes& changes) {
   db::Transaction tx(store);
   try {
     store.update(r);
+    tx.commit();
   } catch (const KeyViolation&) {
     throw BusinessError(std::string(kDuplicateCodeValue));
   }
-  tx.commit();
   session_.refreshFasys();
   return r;
 }
