@@ -77,6 +77,50 @@ Value column(sqlite3_stmt* st, int i) {
   }
 }
 
+// A column's value as the field holds it, read straight from the statement: the usual
+// storage of each type without a value in between, anything else as fieldValue() has it.
+Value fieldColumn(const FieldDef& f, sqlite3_stmt* st, int i) {
+  const int type = sqlite3_column_type(st, i);
+  auto text = [&] {
+    return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                            static_cast<size_t>(sqlite3_column_bytes(st, i)));
+  };
+  switch (f.type) {
+    case FieldType::Char:
+    case FieldType::Memo:
+      if (type == SQLITE_TEXT) return Value(std::string(text()));
+      if (type == SQLITE_NULL) return Value(std::string());
+      break;
+    case FieldType::Date:
+      if (type == SQLITE_NULL) return Value();
+      if (type == SQLITE_TEXT) {
+        const std::string_view t = text();
+        if (t.empty()) return Value();
+        if (auto d = Date::parseIso(t.substr(0, 10))) return Value(*d);
+        return Value();
+      }
+      break;
+    case FieldType::Money:
+      if (type == SQLITE_NULL) return Value();
+      if (type == SQLITE_INTEGER) return Value(Money::fromUnits(sqlite3_column_int64(st, i)));
+      break;
+    case FieldType::Integer:
+    case FieldType::Short:
+    case FieldType::AutoInc:
+      if (type == SQLITE_NULL) return Value();
+      if (type == SQLITE_INTEGER)
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+      break;
+    case FieldType::Double:
+      if (type == SQLITE_NULL) return Value();
+      if (type == SQLITE_FLOAT) return Value(sqlite3_column_double(st, i));
+      break;
+    default:
+      break;
+  }
+  return sql::fieldValue(f, column(st, i));
+}
+
 // Binds the :NAME parameters of a statement from the named values (names in any case).
 void bindNamed(sqlite3* db, sqlite3_stmt* st, const Params& params) {
   const int n = sqlite3_bind_parameter_count(st);
@@ -407,7 +451,7 @@ void SqliteStore::scan(const Read& read, const std::function<bool(Record&)>& vis
     Record rec(def);
     rec.setRowId(sqlite3_column_int64(use.get(), 0));
     for (size_t i = 0; i < n; ++i)
-      rec[i] = sql::fieldValue(def->fields[i], column(use.get(), static_cast<int>(i + 1)));
+      rec[i] = fieldColumn(def->fields[i], use.get(), static_cast<int>(i + 1));
     if (!visit(rec)) return;
   }
   if (rc != SQLITE_DONE) fail(impl_->db, rc);
