@@ -136,7 +136,10 @@ void followRetirement(CostCentreRows& rows, std::string_view oldRetire, std::str
                       std::string_view workingYear, std::string_view costCentre) {
   if (oldRetire.empty()) return;
   const int year = period::yearOf(workingYear);
-  const std::string_view kept = oldRetire < newRetire ? oldRetire : newRetire;
+  // An asset left without a last period has no period after its end: it keeps every row,
+  // its history included, and the working year is seeded whole.
+  const bool ends = !newRetire.empty();
+  const std::string_view kept = oldRetire < newRetire || !ends ? oldRetire : newRetire;
   if (!rows.hasPeriod(period::make(year, 1))) {
     SplitList list = rows.empty() ? SplitList{{std::string(costCentre), 100.0}}
                                   : rows.splitOf(rows.latestPeriod());
@@ -144,10 +147,11 @@ void followRetirement(CostCentreRows& rows, std::string_view oldRetire, std::str
     // written and removed at every save of an asset retired before the year.
     for (int m = 1; m <= 12; ++m) {
       const std::string p = period::make(year, m);
-      if (std::string_view(p) > kept) break;
+      if (ends && std::string_view(p) > kept) break;
       for (const SplitEntry& e : list) rows.put(p, e);
     }
   }
+  if (!ends) return;
   const SplitList last = rows.splitOf(oldRetire);
   rows.removeAfter(kept);
   // Twelve periods a year: a life longer by years takes the old last split into each.

@@ -60,6 +60,10 @@ TEST_P(SplitTest, NothingFollowsAnEmptyRetirementPeriod) {
   CostCentreRows none(store(), AssetKey::live("FA0002"));
   followRetirement(none, "201503", "201503", "2011", "CC7");
   EXPECT_EQ(none.splitOf("201106"), (SplitList{{"CC7", 100.0}}));
+  // An asset left without a last period keeps every row it had, and has its working year.
+  followRetirement(rows, "201012", "", "2011", "CC1");
+  EXPECT_EQ(split("201012", "201012"), Strings{"201012=CC1:100"});
+  EXPECT_EQ(split("201101", "201112").size(), 12u);
 }
 
 TEST_P(SplitTest, TheRegisterKeepsTheSplitOnEveryPost) {
