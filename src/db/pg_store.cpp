@@ -679,7 +679,14 @@ class PgStore::Impl {
   }
 
   // After a change of structure the prepared statements may name what is gone.
+  // The tables and columns as this connection was told of them; forgotten with any change
+  // of structure it makes.
+  std::unordered_map<std::string, bool> tablesKnown;
+  std::unordered_map<std::string, std::optional<std::vector<std::string>>> columnsKnown;
+
   void forgetStatements() {
+    tablesKnown.clear();
+    columnsKnown.clear();
     // A table made afresh numbers its rows from the start again.
     reserves.clear();
     if (prepared.empty()) return;
@@ -1064,6 +1071,8 @@ std::string PgStore::engineVersion() const {
 void PgStore::syncSchema() {
   impl_->byOid.clear();
   impl_->oidByName.clear();
+  impl_->tablesKnown.clear();
+  impl_->columnsKnown.clear();
   // A table made anew has new counters: numbers reserved from the old ones must not
   // be used for it.
   impl_->reserves.clear();
@@ -1133,14 +1142,22 @@ void PgStore::syncSchema() {
 }
 
 bool PgStore::tableExists(std::string_view name) {
+  const std::string table = canonicalTableName(name);
+  if (auto it = impl_->tablesKnown.find(table); it != impl_->tablesKnown.end()) return it->second;
   auto r = impl_->run(
       "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND upper(c.relname) = $2",
-      {Value(schemaName_), Value(canonicalTableName(name))}, true);
-  return PQntuples(r.get()) > 0;
+      {Value(schemaName_), Value(table)}, true);
+  return impl_->tablesKnown[table] = PQntuples(r.get()) > 0;
 }
 
 std::vector<std::string> PgStore::columns(std::string_view table) {
+  auto& known = impl_->columnsKnown[canonicalTableName(table)];
+  if (!known) known = readColumns(table);
+  return *known;
+}
+
+std::vector<std::string> PgStore::readColumns(std::string_view table) {
   auto r = impl_->run(
       "SELECT a.attname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
       "JOIN pg_attribute a ON a.attrelid = c.oid "
@@ -1270,8 +1287,8 @@ void PgStore::update(const Record& record) {
   params.push_back(Value(record.rowId()));
   // Inside a transaction it waits with the other writes: a row that breaks a unique tag
   // is reported by the call that sends it, at the latest the commit.
-  impl_->write("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE " +
-                   quoteIdent(kRowId) + " = $" + std::to_string(params.size()),
+  impl_->write("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE " + quoteIdent(kRowId) +
+                   " = $" + std::to_string(params.size()),
                params);
 }
 
@@ -1289,6 +1306,14 @@ std::int64_t PgStore::removeWhere(std::string_view table, const std::vector<Cond
       "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
   auto r = impl_->run(positional(sqlText), params, true);
   return parseInt(PQcmdTuples(r.get())).value_or(0);
+}
+
+void PgStore::eraseWhere(std::string_view table, const std::vector<Condition>& where) {
+  auto def = this->table(table);
+  std::vector<Value> params;
+  const std::string sqlText =
+      "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
+  impl_->write(positional(sqlText), params);
 }
 
 void PgStore::emptyTable(std::string_view table) {

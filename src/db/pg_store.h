@@ -76,6 +76,7 @@ class PgStore final : public Store {
   void update(const Record& record) override;
   void remove(const Record& record) override;
   std::int64_t removeWhere(std::string_view table, const std::vector<Condition>& where) override;
+  void eraseWhere(std::string_view table, const std::vector<Condition>& where) override;
   void emptyTable(std::string_view table) override;
 
   void createTable(const TableDef& def) override;
@@ -117,6 +118,7 @@ class PgStore final : public Store {
   class Impl;
   PgStore(std::string schemaName, const Schema& schema);
   void syncSchema();
+  std::vector<std::string> readColumns(std::string_view table);
 
   std::string schemaName_;
   Schema schema_;

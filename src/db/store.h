@@ -134,6 +134,11 @@ class Store {
   virtual void remove(const Record& record) = 0;
   // Deletes the rows matching the conditions; returns how many.
   virtual std::int64_t removeWhere(std::string_view table, const std::vector<Condition>& where) = 0;
+  // The same for a caller that needs no count: in a transaction a server store sends it
+  // with the next statement that needs an answer.
+  virtual void eraseWhere(std::string_view table, const std::vector<Condition>& where) {
+    removeWhere(table, where);
+  }
   virtual void emptyTable(std::string_view table) = 0;
 
   // Structure.

@@ -118,15 +118,6 @@ std::string yearOf(std::string_view p) {
   return std::string(p.substr(0, std::min<std::size_t>(4, p.size())));
 }
 
-// Rows of one asset record's child table.
-std::vector<db::Record> childRows(db::Store& store, std::string_view table, db::FieldName code,
-                                  const std::string& no, Date date,
-                                  std::vector<std::string> order = {}) {
-  return store.read(db::Read{db::TableName::runtime(table),
-                             {db::eq(code, no), db::eq("DISPOSE_DATE", date)},
-                             std::move(order)});
-}
-
 // A copy of a child row under the disposal date, as a new row.
 db::Record copyUnder(db::Store& store, const db::Record& row, Date date) {
   db::Record copy = store.newRecord(db::TableName::runtime(row.table().name));
@@ -161,7 +152,28 @@ struct SourceWrite {
   std::string period;
 };
 
-// The disposal of the whole asset, prorated, under the disposal key.
+// The figures of a disposed asset record from its DEPR, FAACCDEP and REVTRANS rows under
+// the disposal key.
+MassDisposalFigures figuresOf(const db::Record& disposed, const std::vector<engine::DeprRow>& depr,
+                              const std::vector<engine::AccDepRow>& acc,
+                              const std::vector<engine::RevTransRow>& rev) {
+  const std::string& p = disposed.str("DISPOSE_PERIOD");
+  const std::string start = trimmed(disposed, "START_DEPR");
+  MassDisposalFigures f;
+  f.startYearAdjustment = engine::openingAdjustment(depr, start);
+  f.broughtForward =
+      engine::accumulatedBroughtForward(depr, acc, yearOf(p), start, false) + f.startYearAdjustment;
+  f.yearToDate = engine::yearToDateDepreciation(depr, p);
+  f.adjustedTotalCost = disposed.money("TOTAL_COST") + engine::sumTransactions(rev, p);
+  f.netBookValue = f.adjustedTotalCost - (f.broughtForward + f.yearToDate);
+  const std::string retire = trimmed(disposed, "RETIRE_DATE");
+  f.remainingLife = std::max(0, period::monthsAhead(retire, p) + 1);
+  return f;
+}
+
+// The disposal of the whole asset, prorated, under the disposal key. What it copies and
+// moves is read at once; rows an earlier run left under the disposal key are taken away
+// first.
 MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
                                     const std::string& remarks) {
   db::Store& store = w.store;
@@ -169,16 +181,33 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
   const Date zero = Date::zero();
   const Date d = w.date;
   const std::string& p = w.period;
+  const bool revTrans = transactions::detail::hasRevTrans(store);
+  const auto live = [&](db::TableName table, db::FieldName code,
+                        std::vector<std::string> order = {}) {
+    return db::Read{table, {db::eq(code, no), db::eq("DISPOSE_DATE", zero)}, std::move(order)};
+  };
+  std::vector<db::Read> reads{
+      db::Read{"DEPR",
+               {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", zero),
+                db::eq("DISPOSE_PERIOD", std::string())},
+               {"YEAR", "PERIOD"}},
+      // The first allowance row of the asset past those under the disposal date.
+      db::Read{"CAP_ALLW",
+               {db::eq("ASSET_NO", no), {"DISPOSE_DATE", db::Condition::Op::Ne, db::Value(d)}},
+               {"DISPOSE_DATE", "PERIOD"},
+               1},
+      live("FAACCDEP", "ASSET_CODE", {"YEAR"}), live("COSTCTR", "ASSET_CODE"),
+      live("TRANSFER", "ASSETS_CODE"),
+      store.seekRead("DISPOSAL", "PRIMARY", {db::Value(no), db::Value(d), db::Value(p)})};
+  if (revTrans) reads.push_back(live("REVTRANS", "ASSET_NO", {"ASSET_NO_SUB"}));
+  std::vector<std::vector<db::Record>> rows = store.readAll(reads);
 
   // DEPR: the live rows stay; their copies under the disposal key carry no charge from
   // the disposal period on.
-  store.removeWhere(
+  std::vector<engine::DeprRow> depr;
+  store.eraseWhere(
       "DEPR", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d), db::eq("DISPOSE_PERIOD", p)});
-  for (const db::Record& r :
-       store.read(db::Read{"DEPR",
-                           {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", zero),
-                            db::eq("DISPOSE_PERIOD", std::string())},
-                           {"YEAR", "PERIOD"}})) {
+  for (const db::Record& r : rows[0]) {
     db::Record copy = copyUnder(store, r, d);
     copy.set("DISPOSE_PERIOD", p);
     if (trimmed(r, "PERIOD") >= p) {
@@ -186,51 +215,56 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
       copy.set("AMT_CCA", Money());
     }
     store.insert(copy);
+    depr.push_back(engine::deprRowOf(copy));
   }
 
   // CAP_ALLW: the asset's first allowance row, under the disposal date.
-  store.removeWhere("CAP_ALLW", {db::eq("ASSET_NO", no), db::eq("DISPOSE_DATE", d)});
-  if (auto first = store.first(
-          db::Read{"CAP_ALLW", {db::eq("ASSET_NO", no)}, {"DISPOSE_DATE", "PERIOD"}, 1})) {
+  store.eraseWhere("CAP_ALLW", {db::eq("ASSET_NO", no), db::eq("DISPOSE_DATE", d)});
+  if (!rows[1].empty()) {
+    const db::Record& first = rows[1].front();
     const reg::AssetKey dk{no, d, p};
-    db::Record row = reg::newAllowanceRow(store, dk, trimmed(*first, "PERIOD"));
-    row.set("PERIOD", first->get("PERIOD"));
-    row.set("CA_TAX_WDV", first->get("CA_TAX_WDV"));
-    row.set("CA_TOTAL_CAPALLW", first->get("CA_TOTAL_CAPALLW"));
+    db::Record row = reg::newAllowanceRow(store, dk, trimmed(first, "PERIOD"));
+    row.set("PERIOD", first.get("PERIOD"));
+    row.set("CA_TAX_WDV", first.get("CA_TAX_WDV"));
+    row.set("CA_TOTAL_CAPALLW", first.get("CA_TOTAL_CAPALLW"));
     store.insert(row);
   }
 
   // FAACCDEP: the accumulated depreciation of each year goes under the disposal date and
   // the live rows keep nothing.
-  store.removeWhere("FAACCDEP", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d)});
+  std::vector<engine::AccDepRow> acc;
+  store.eraseWhere("FAACCDEP", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d)});
   const bool adjColumn = transactions::detail::hasAccAdjDep(store);
-  for (db::Record& r : childRows(store, "FAACCDEP", "ASSET_CODE", no, zero, {"YEAR"})) {
+  for (db::Record& r : rows[2]) {
     db::Record moved = copyUnder(store, r, d);
     store.insert(moved);
+    acc.push_back(engine::accDepRowOf(moved));
     r.set("ACC_DEP", Money());
     if (adjColumn && !r.isNull("ACC_ADJ_DEP")) r.set("ACC_ADJ_DEP", Money());
     store.update(r);
   }
 
   // COSTCTR and TRANSFER: copies under the disposal date; the live rows stay.
-  store.removeWhere("COSTCTR", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d)});
-  for (const db::Record& r : childRows(store, "COSTCTR", "ASSET_CODE", no, zero)) {
+  store.eraseWhere("COSTCTR", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d)});
+  for (const db::Record& r : rows[3]) {
     db::Record copy = copyUnder(store, r, d);
     store.insert(copy);
   }
-  store.removeWhere("TRANSFER", {db::eq("ASSETS_CODE", no), db::eq("DISPOSE_DATE", d)});
-  for (const db::Record& r : childRows(store, "TRANSFER", "ASSETS_CODE", no, zero)) {
+  store.eraseWhere("TRANSFER", {db::eq("ASSETS_CODE", no), db::eq("DISPOSE_DATE", d)});
+  for (const db::Record& r : rows[4]) {
     db::Record copy = copyUnder(store, r, d);
     store.insert(copy);
   }
 
   // REVTRANS: the transactions move with the asset. Copies would leave the live rows
   // behind, and an undisposal adds the disposed rows back into the live ones.
-  if (transactions::detail::hasRevTrans(store)) {
-    store.removeWhere("REVTRANS", {db::eq("ASSET_NO", no), db::eq("DISPOSE_DATE", d)});
-    for (db::Record& r : childRows(store, "REVTRANS", "ASSET_NO", no, zero)) {
+  std::vector<engine::RevTransRow> rev;
+  if (revTrans) {
+    store.eraseWhere("REVTRANS", {db::eq("ASSET_NO", no), db::eq("DISPOSE_DATE", d)});
+    for (db::Record& r : rows[6]) {
       r.set("DISPOSE_DATE", d);
       store.update(r);
+      rev.push_back(engine::revTransRowOf(r));
     }
   }
 
@@ -241,12 +275,10 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
   asset.set("ASSET_FLAG", "D");
   store.update(asset);
 
-  const MassDisposalFigures f = massDisposalFigures(store, asset);
+  const MassDisposalFigures f = figuresOf(asset, depr, acc, rev);
 
   // DISPOSAL: no proceeds; the loss is the net book value.
-  db::Record disposal = store.newRecord("DISPOSAL");
-  if (auto stored = store.seek("DISPOSAL", "PRIMARY", {db::Value(no), db::Value(d), db::Value(p)}))
-    disposal = *stored;
+  db::Record disposal = rows[5].empty() ? store.newRecord("DISPOSAL") : std::move(rows[5].front());
   disposal.set("ASSET_CODE", no);
   disposal.set("DISPOSE_DATE", d);
   disposal.set("DISPOSE_PERIOD", p);
@@ -591,8 +623,6 @@ void copyCodeTables(app::Session& session, app::Catalogue& catalogue,
 
 MassDisposalFigures massDisposalFigures(db::Store& store, const db::Record& disposed) {
   const reg::AssetKey dk = reg::AssetKey::of(disposed);
-  const std::string& p = dk.disposePeriod;
-  const std::string start = trimmed(disposed, "START_DEPR");
   const std::vector<engine::DeprRow> depr = transactions::detail::deprRows(store, dk);
   std::vector<engine::AccDepRow> acc;
   for (const db::Record& r :
@@ -603,17 +633,7 @@ MassDisposalFigures massDisposalFigures(db::Store& store, const db::Record& disp
     for (const db::Record& r :
          store.read(db::Read{"REVTRANS", reg::keyOf(dk, "ASSET_NO"), {"ASSET_NO_SUB"}}))
       rev.push_back(engine::revTransRowOf(r));
-
-  MassDisposalFigures f;
-  f.startYearAdjustment = engine::openingAdjustment(depr, start);
-  f.broughtForward =
-      engine::accumulatedBroughtForward(depr, acc, yearOf(p), start, false) + f.startYearAdjustment;
-  f.yearToDate = engine::yearToDateDepreciation(depr, p);
-  f.adjustedTotalCost = disposed.money("TOTAL_COST") + engine::sumTransactions(rev, p);
-  f.netBookValue = f.adjustedTotalCost - (f.broughtForward + f.yearToDate);
-  const std::string retire = trimmed(disposed, "RETIRE_DATE");
-  f.remainingLife = std::max(0, period::monthsAhead(retire, p) + 1);
-  return f;
+  return figuresOf(disposed, depr, acc, rev);
 }
 
 MassDisposePlan planMassDispose(app::Session& session, app::Catalogue& catalogue,

@@ -701,7 +701,9 @@ TEST_P(StoreBehaviour, TablesTagsAndColumnsAsTheDatabaseHasThem) {
   work.fields = {{"CODE", FieldType::Char, 8}, {"AMT", FieldType::Money, 0}};
   work.tags = {{"PRIMARY", {{"CODE", true}}, true}};
   work.index();
+  EXPECT_FALSE(store->tableExists("WKTEMP"));
   store->createTable(work);
+  EXPECT_TRUE(store->tableExists("WKTEMP"));  // not as it was asked before
   Record w = store->newRecord("WKTEMP"_table);
   w.set("CODE", "abc");
   w.set("AMT"_field, Money::fromCents(5));
