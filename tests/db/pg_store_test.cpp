@@ -229,7 +229,7 @@ TEST_F(PgStoreTest, ACommitAfterAFailedStatementFails) {
     Record b = depr(*store, 2, 1);
     store->insert(b);
     b.set("ASSET_CODE", "A1");
-    store->update(b);  // waits with the insert
+    store->update(b);                                      // waits with the insert
     EXPECT_THROW(store->count("DEPR", {}), KeyViolation);  // the statement that sent it
     EXPECT_THROW(store->count("DEPR", {}), StoreError);
     EXPECT_THROW(tx.commit(), KeyViolation);
