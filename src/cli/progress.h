@@ -41,7 +41,11 @@ class StderrProgress final : public Progress {
       const long tenth = done_ * 10 / total_;
       if (tenth > shownTenth_) {
         shownTenth_ = tenth;
-        fmt::print(stderr, "{} ({}/{})\n", text_, done_, total_);
+        // The count once: as the step's own text has it ("Rec:5 of 10"), else after it.
+        if (text_.find(fmt::format("{} of {}", done_, total_)) != std::string::npos)
+          fmt::print(stderr, "{}\n", text_);
+        else
+          fmt::print(stderr, "{} ({}/{})\n", text_, done_, total_);
       }
     }
     return stopSignal() == 0;

@@ -131,7 +131,7 @@ TEST_F(RunCliTest, RunsAndAdjustmentsEndToEnd) {
             "ASSET_NO,DISPOSE_DATE,DISPOSE_PERIOD,ERROR\n"
             "IM05,1899-12-30,,Warning ! Method not yet enter\n");
   EXPECT_NE(r.err.find("1 asset(s) could not be recalculated."), std::string::npos);
-  EXPECT_NE(r.err.find("Rec:5 of 5"), std::string::npos);
+  EXPECT_NE(r.err.find("Rec:5 of 5\n"), std::string::npos) << r.err;  // the count once
   EXPECT_EQ(sql("SELECT AMOUNT FROM DEPR WHERE ASSET_CODE='FA1' AND PERIOD='201006'"),
             "AMOUNT\n250.0000\n");
 
