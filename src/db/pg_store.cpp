@@ -679,14 +679,7 @@ class PgStore::Impl {
   }
 
   // After a change of structure the prepared statements may name what is gone.
-  // The tables and columns as this connection was told of them; forgotten with any change
-  // of structure it makes.
-  std::unordered_map<std::string, bool> tablesKnown;
-  std::unordered_map<std::string, std::optional<std::vector<std::string>>> columnsKnown;
-
   void forgetStatements() {
-    tablesKnown.clear();
-    columnsKnown.clear();
     // A table made afresh numbers its rows from the start again.
     reserves.clear();
     if (prepared.empty()) return;
@@ -707,6 +700,10 @@ class PgStore::Impl {
   };
   std::unordered_map<Oid, TableInfo> byOid;
   std::unordered_map<std::string, Oid> oidByName;
+  // Whether a table exists and its columns, as this connection was told; forgotten with
+  // the rest when the schema is read again after a change of structure.
+  std::unordered_map<std::string, bool> tablesKnown;
+  std::unordered_map<std::string, std::vector<std::string>> columnsKnown;
 
   TableInfo& info(const TableDef& def) {
     auto it = oidByName.find(def.name);
@@ -1152,9 +1149,11 @@ bool PgStore::tableExists(std::string_view name) {
 }
 
 std::vector<std::string> PgStore::columns(std::string_view table) {
-  auto& known = impl_->columnsKnown[canonicalTableName(table)];
-  if (!known) known = readColumns(table);
-  return *known;
+  const std::string name = canonicalTableName(table);
+  auto it = impl_->columnsKnown.find(name);
+  if (it == impl_->columnsKnown.end())
+    it = impl_->columnsKnown.emplace(name, readColumns(table)).first;
+  return it->second;
 }
 
 std::vector<std::string> PgStore::readColumns(std::string_view table) {
@@ -1299,21 +1298,23 @@ void PgStore::remove(const Record& record) {
       {Value(record.rowId())});
 }
 
-std::int64_t PgStore::removeWhere(std::string_view table, const std::vector<Condition>& where) {
+std::string PgStore::deleteText(std::string_view table, const std::vector<Condition>& where,
+                                std::vector<Value>& params) const {
   auto def = this->table(table);
+  return positional("DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params));
+}
+
+std::int64_t PgStore::removeWhere(std::string_view table, const std::vector<Condition>& where) {
   std::vector<Value> params;
-  const std::string sqlText =
-      "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
-  auto r = impl_->run(positional(sqlText), params, true);
+  const std::string sqlText = deleteText(table, where, params);
+  auto r = impl_->run(sqlText, params, true);
   return parseInt(PQcmdTuples(r.get())).value_or(0);
 }
 
 void PgStore::eraseWhere(std::string_view table, const std::vector<Condition>& where) {
-  auto def = this->table(table);
   std::vector<Value> params;
-  const std::string sqlText =
-      "DELETE FROM " + quoteIdent(def->name) + sql::where(*def, where, params);
-  impl_->write(positional(sqlText), params);
+  std::string sqlText = deleteText(table, where, params);
+  impl_->write(std::move(sqlText), params);
 }
 
 void PgStore::emptyTable(std::string_view table) {

@@ -119,6 +119,9 @@ class PgStore final : public Store {
   PgStore(std::string schemaName, const Schema& schema);
   void syncSchema();
   std::vector<std::string> readColumns(std::string_view table);
+  // A DELETE of the rows matching the conditions, its parameters added to `params`.
+  std::string deleteText(std::string_view table, const std::vector<Condition>& where,
+                         std::vector<Value>& params) const;
 
   std::string schemaName_;
   Schema schema_;

@@ -85,12 +85,7 @@ Value fieldValue(const FieldDef& f, Value s) {
       return s.isNull() ? Value(std::string()) : Value(s.toString());
     case FieldType::Date:
       if (s.isNull()) return Value();
-      if (s.is<std::string>()) {
-        const std::string t = s.toString();
-        if (t.empty()) return Value();
-        if (auto d = Date::parseIso(std::string_view(t).substr(0, 10))) return Value(*d);
-        return Value();
-      }
+      if (s.is<std::string>()) return dateOfText(s.toString());
       return Value(s.toDate());
     case FieldType::DateTime:
       return s.isNull() ? Value() : Value(s.toString());
@@ -110,6 +105,12 @@ Value fieldValue(const FieldDef& f, Value s) {
       return s;
   }
   return s;
+}
+
+Value dateOfText(std::string_view text) {
+  if (text.empty()) return Value();
+  if (auto d = Date::parseIso(text.substr(0, 10))) return Value(*d);
+  return Value();
 }
 
 std::string columnType(const FieldDef& f, SqlFlavor flavor) {

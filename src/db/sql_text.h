@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/dialect.h"
@@ -16,6 +17,9 @@ namespace asset8::db::sql {
 Value storageValue(const FieldDef& field, const Value& v);
 // The value read back from storage, typed by the field.
 Value fieldValue(const FieldDef& field, Value stored);
+// A date field's value from the text it is stored as ("YYYY-MM-DD", possibly with a
+// time after it); empty or unreadable text is no date.
+Value dateOfText(std::string_view text);
 
 std::string columnType(const FieldDef& field, SqlFlavor flavor);
 std::string createTable(const TableDef& def, SqlFlavor flavor);

@@ -93,12 +93,7 @@ Value fieldColumn(const FieldDef& f, sqlite3_stmt* st, int i) {
       break;
     case FieldType::Date:
       if (type == SQLITE_NULL) return Value();
-      if (type == SQLITE_TEXT) {
-        const std::string_view t = text();
-        if (t.empty()) return Value();
-        if (auto d = Date::parseIso(t.substr(0, 10))) return Value(*d);
-        return Value();
-      }
+      if (type == SQLITE_TEXT) return sql::dateOfText(text());
       break;
     case FieldType::Money:
       if (type == SQLITE_NULL) return Value();
