@@ -33,6 +33,8 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
   throw StoreError(sqlite3_errmsg(db));
 }
 
+// Text and blobs are bound in place: every caller keeps the value until the statement is
+// reset and its bindings cleared (Impl::Use), and the engine copies nothing per row.
 void bind(sqlite3* db, sqlite3_stmt* st, int index, const Value& v) {
   int rc = SQLITE_OK;
   const auto& var = v.variant();
@@ -43,7 +45,7 @@ void bind(sqlite3* db, sqlite3_stmt* st, int index, const Value& v) {
   } else if (auto d = std::get_if<double>(&var)) {
     rc = sqlite3_bind_double(st, index, *d);
   } else if (auto s = std::get_if<std::string>(&var)) {
-    rc = sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
   } else if (auto m = std::get_if<Money>(&var)) {
     rc = sqlite3_bind_int64(st, index, m->units());
   } else if (auto dt = std::get_if<Date>(&var)) {
@@ -52,8 +54,7 @@ void bind(sqlite3* db, sqlite3_stmt* st, int index, const Value& v) {
   } else if (auto b = std::get_if<bool>(&var)) {
     rc = sqlite3_bind_int(st, index, *b ? 1 : 0);
   } else if (auto blob = std::get_if<Blob>(&var)) {
-    rc = sqlite3_bind_blob(st, index, blob->data(), static_cast<int>(blob->size()),
-                           SQLITE_TRANSIENT);
+    rc = sqlite3_bind_blob(st, index, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
   }
   if (rc != SQLITE_OK) fail(db, rc);
 }
@@ -250,6 +251,7 @@ class SqliteStore::Impl {
   }
 
   void exec(const std::string& sql) {
+    settle();
     char* err = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       std::string msg = err ? err : "SQLite error";
@@ -296,6 +298,23 @@ class SqliteStore::Impl {
 
   // Steps a statement that returns no rows; returns the rows changed.
   std::int64_t run(const std::string& sql, const std::vector<Value>& params) {
+    settle();
+    return step(sql, params);
+  }
+
+  // The savepoints of the scopes opened so far are taken only when something is first
+  // written inside them: a run opens one for every asset, and most assets of a re-run
+  // write nothing. `opened` counts the savepoints taken, always the outermost ones.
+  int opened = 0;
+  void settle() {
+    while (opened < depth - 1) {
+      step("SAVEPOINT sp" + std::to_string(opened + 1), {});
+      ++opened;
+    }
+  }
+
+ private:
+  std::int64_t step(const std::string& sql, const std::vector<Value>& params) {
     Use use(*this, sql);
     for (size_t i = 0; i < params.size(); ++i)
       bind(db, use.get(), static_cast<int>(i + 1), params[i]);
@@ -362,17 +381,17 @@ std::string SqliteStore::engineVersion() const {
 }
 
 bool SqliteStore::tableExists(std::string_view name) {
-  const std::string canon = canonicalTableName(name);
+  const Value canon(canonicalTableName(name));
   Impl::Use use(*impl_, "SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=?1");
-  bind(impl_->db, use.get(), 1, Value(canon));
+  bind(impl_->db, use.get(), 1, canon);
   return sqlite3_step(use.get()) == SQLITE_ROW;
 }
 
 std::vector<std::string> SqliteStore::columns(std::string_view table) {
   std::vector<std::string> out;
-  const std::string canon = canonicalTableName(table);
+  const Value canon(canonicalTableName(table));
   Impl::Use use(*impl_, "SELECT name FROM pragma_table_info(?1)");
-  bind(impl_->db, use.get(), 1, Value(canon));
+  bind(impl_->db, use.get(), 1, canon);
   while (sqlite3_step(use.get()) == SQLITE_ROW) out.push_back(column(use.get(), 0).toString());
   return out;
 }
@@ -505,7 +524,7 @@ void SqliteStore::insert(Record& record) {
   size_t p = 0;
   for (size_t i = 0; i < def.fields.size(); ++i) {
     if (static_cast<int>(i) == autoInc && !autoIncGiven) continue;
-    if (def.fields[i].type == FieldType::Char) record[i] = Value(params[p].toString());
+    if (def.fields[i].type == FieldType::Char) record[i] = std::move(params[p]);
     ++p;
   }
 }
@@ -591,11 +610,12 @@ void SqliteStore::dropTag(std::string_view table, std::string_view tag) {
 
 std::vector<std::string> SqliteStore::tags(std::string_view table) {
   const std::string name = this->table(table)->name;
+  const Value bound(name);
   std::vector<std::string> out;
   Impl::Use use(*impl_,
                 "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 "
                 "AND sql IS NOT NULL ORDER BY name");
-  bind(impl_->db, use.get(), 1, Value(name));
+  bind(impl_->db, use.get(), 1, bound);
   const std::string prefix = name + "$";
   while (sqlite3_step(use.get()) == SQLITE_ROW) {
     std::string idx = column(use.get(), 0).toString();
@@ -764,6 +784,7 @@ ResultSet SqliteStore::userQuery(std::string_view sqlText) {
 std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params) {
   const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Sqlite);
   std::int64_t changed = 0;
+  impl_->settle();
   {
     Impl::Use use(*impl_, tr.sql);
     sqlite3_stmt* st = use.get();
@@ -783,14 +804,13 @@ std::int64_t SqliteStore::execute(std::string_view sqlText, const Params& params
   return changed;
 }
 
-// Savepoints are taken and released for every asset of a run: their statements come from
-// the cache like any other.
+// A nested scope's savepoint is taken by the first write inside it (Impl::settle); a
+// scope that wrote nothing has nothing to release or undo.
 void SqliteStore::begin() {
-  if (impl_->depth == 0)
+  if (impl_->depth == 0) {
     impl_->exec("BEGIN IMMEDIATE");
-  else
-    impl_->run("SAVEPOINT sp" + std::to_string(impl_->depth), {});
-  if (impl_->depth == 0) impl_->beginTransaction();
+    impl_->beginTransaction();
+  }
   ++impl_->depth;
 }
 
@@ -798,10 +818,12 @@ void SqliteStore::commit() {
   // The depth only drops once the commit went through, so that a failed commit is
   // still rolled back by the transaction's scope.
   const int d = impl_->depth - 1;
-  if (d == 0)
+  if (d == 0) {
     impl_->exec("COMMIT");
-  else
+  } else if (impl_->opened >= d) {
     impl_->run("RELEASE sp" + std::to_string(d), {});
+    impl_->opened = d - 1;
+  }
   impl_->depth = d;
   if (d == 0) impl_->endTransaction();
 }
@@ -809,9 +831,11 @@ void SqliteStore::commit() {
 void SqliteStore::rollback() {
   --impl_->depth;
   if (impl_->depth == 0) {
+    impl_->opened = 0;
     impl_->endTransaction();
     impl_->exec("ROLLBACK");
-  } else {
+  } else if (impl_->opened >= impl_->depth) {
+    impl_->opened = impl_->depth - 1;
     const std::string sp = "sp" + std::to_string(impl_->depth);
     impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
   }

@@ -335,16 +335,38 @@ TEST_P(StoreBehaviour, NestedTransactionsRollBackTheirOwnWork) {
       store->insert(c);
       inner.commit();
     }
+    // A scope that wrote nothing itself still takes back what its inner scopes kept,
+    // and an inner scope's undo leaves the writes of its outer scope that follow it.
+    {
+      Transaction middle(*store);
+      {
+        Transaction inner(*store);
+        Record f = asset("F1");
+        store->insert(f);
+        inner.commit();
+      }
+    }
+    {
+      Transaction middle(*store);
+      {
+        Transaction inner(*store);
+        Record g = asset("G1");
+        store->insert(g);
+      }
+      Record h = asset("H1");
+      store->insert(h);
+      middle.commit();
+    }
     outer.commit();
   }
-  EXPECT_EQ(names(Read{"ASSET"}), (std::vector<std::string>{"A1", "C1"}));
+  EXPECT_EQ(names(Read{"ASSET"}), (std::vector<std::string>{"A1", "C1", "H1"}));
   {
     Transaction tx(*store);
     Record d = asset("D1");
     store->insert(d);
     store->removeWhere("ASSET", {eq("ASSET_NO", "A1")});
   }
-  EXPECT_EQ(names(Read{"ASSET"}), (std::vector<std::string>{"A1", "C1"}));
+  EXPECT_EQ(names(Read{"ASSET"}), (std::vector<std::string>{"A1", "C1", "H1"}));
 }
 
 // Writes inside a transaction reach the database in the order they were made, whatever
