@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/period.h"
 #include "core/prompter.h"
@@ -43,6 +44,22 @@ inline double secondsOf(const std::function<void()>& work, double* cpu = nullptr
   work();
   if (cpu) *cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The schedule rows `run` writes: those it adds to DEPR, FAACCDEP, COSTCTR and CAP_ALLW,
+// and the asset rows whose values it changes. Counted around the run, not within it.
+inline long long scheduleRowsWritten(db::Store& store, const std::function<void()>& run) {
+  const char* const added[] = {"DEPR", "FAACCDEP", "COSTCTR", "CAP_ALLW"};
+  const db::Read assets{"ASSET", {}, {"ASSET_NO", "DISPOSE_DATE", "DISPOSE_PERIOD"}};
+  long long rows = 0;
+  for (const char* table : added) rows -= store.count(table, {});
+  const std::vector<db::Record> before = store.read(assets);
+  run();
+  for (const char* table : added) rows += store.count(table, {});
+  const std::vector<db::Record> after = store.read(assets);
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+    rows += before[i].values() != after[i].values();
+  return rows;
 }
 
 inline std::string number(int i) {

@@ -4,12 +4,12 @@
 //   1. the recalculation for the working period 201012 (the year's first posting), then
 //      the same run again, where nothing changed and nothing is written, and once more
 //      after 1 % of the assets had their cost changed;
-//   2. the new year's recalculation for 201112, which writes about 27 rows per asset:
-//      twelve DEPR rows, the FAACCDEP row, twelve COSTCTR rows, the CAP_ALLW row and the
-//      asset row itself;
+//   2. the new year's recalculation for 201112, which writes up to 27 rows per asset:
+//      twelve DEPR rows, the FAACCDEP row, a COSTCTR row for each period of the split,
+//      the CAP_ALLW row and the asset row itself (counted as written: scheduleRowsWritten);
 //   3. the current-values run over the same register;
-// and, as the database's own pace for the rows of run 2, a plain bulk insert of the same
-// number of rows into the same tables of a fresh company file (prepared statements bound
+// and, as the database's own pace for the rows of run 2, a plain bulk insert of 27 such
+// rows per asset into the same tables of a fresh company file (prepared statements bound
 // straight to SQLite, 1 000 assets per transaction).
 //
 //   bench_runs [assets=100000]
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   double current = 0, newYear = 0, values = 0, plain = 0, rerun = 0, rerunChanged = 0;
   double currentCpu = 0, newYearCpu = 0, valuesCpu = 0, plainCpu = 0, rerunCpu = 0,
          rerunChangedCpu = 0;
-  long long plainRows = 0;
+  long long plainRows = 0, newYearRows = 0;
   int nonCapitalised = 0;
   runs::RecalculationResult first, second, unchanged, changed;
   {
@@ -173,11 +173,13 @@ int main(int argc, char** argv) {
     }
     rerunChanged = secondsOf([&] { changed = runs::runRecalculation(session, quiet, silent, {}); },
                              &rerunChangedCpu);
-    newYear = secondsOf(
-        [&] {
-          second = runs::runRecalculation(session, quiet, silent, {"201112", true});
-        },
-        &newYearCpu);
+    newYearRows = scheduleRowsWritten(store, [&] {
+      newYear = secondsOf(
+          [&] {
+            second = runs::runRecalculation(session, quiet, silent, {"201112", true});
+          },
+          &newYearCpu);
+    });
     values = secondsOf([&] { runs::runCurrentValues(session, quiet, silent); }, &valuesCpu);
 
     // The plain insert goes into a fresh company file with the same assets in it.
@@ -201,7 +203,6 @@ int main(int argc, char** argv) {
   fs::remove_all(home);
 
   const double n = count;
-  const double rowsPerAsset = 27;
   auto line = [](const char* what, double items, const char* unit, double wall, double cpu) {
     fmt::print("  {:<38} {:9.0f} {}  {:7.2f} s   processor {:9.0f} {}  {:7.2f} s\n", what,
                items / wall, unit, wall, items / cpu, unit, cpu);
@@ -218,13 +219,15 @@ int main(int argc, char** argv) {
   fmt::print("  {:<38} {:9} of {} unchanged\n", "", changed.unchanged, changed.recalculated);
   line("new year's recalculation 201112", static_cast<double>(second.recalculated), "assets/s",
        newYear, newYearCpu);
+  const double written = static_cast<double>(newYearRows);
+  fmt::print("  {:<38} {:9} rows written, {:.1f} an asset\n", "", newYearRows,
+             written / static_cast<double>(second.recalculated));
   line("current values", n, "assets/s", values, valuesCpu);
-  line("plain bulk insert of the same rows", static_cast<double>(plainRows), "rows/s  ", plain,
+  line("plain bulk insert of such rows", static_cast<double>(plainRows), "rows/s  ", plain,
        plainCpu);
-  const double newYearRows = static_cast<double>(second.recalculated) * rowsPerAsset;
   fmt::print("  new year's rows/s / plain rows/s       {:9.2f} (processor time {:.2f})\n",
-             (newYearRows / newYear) / (static_cast<double>(plainRows) / plain),
-             (newYearRows / newYearCpu) / (static_cast<double>(plainRows) / plainCpu));
+             (written / newYear) / (static_cast<double>(plainRows) / plain),
+             (written / newYearCpu) / (static_cast<double>(plainRows) / plainCpu));
   if (!first.failed.empty() || !second.failed.empty())
     fmt::print("  failed: {} and {}\n", first.failed.size(), second.failed.size());
   return 0;

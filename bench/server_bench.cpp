@@ -2,7 +2,8 @@
 // a PostgreSQL server, in one run so that both see the same machine at the same time:
 //   1. the recalculation for the working period 201012 (the year's first posting) over
 //      generated assets of mixed methods;
-//   2. the new year's recalculation for 201112 (about 27 rows per asset);
+//   2. the new year's recalculation for 201112 (up to 27 rows per asset, counted as
+//      written: scheduleRowsWritten);
 //   3. the current-values run;
 //   4. the import of new assets with their history ("Recalculate Accm.Depr ?"), from a
 //      CSV file, starting in 2007;
@@ -177,13 +178,14 @@ Figures measure(const fs::path& home, int count) {
         secondsOf([&] { first = runs::runRecalculation(*session, quiet, silent, {}); },
                   &out.recalculation.cpu);
     out.recalculation.items = static_cast<double>(first.recalculated);
-    out.newYear.seconds = secondsOf(
-        [&] {
-          second = runs::runRecalculation(*session, quiet, silent, {"201112", true});
-        },
-        &out.newYear.cpu);
+    out.newYearRows = static_cast<double>(scheduleRowsWritten(store, [&] {
+      out.newYear.seconds = secondsOf(
+          [&] {
+            second = runs::runRecalculation(*session, quiet, silent, {"201112", true});
+          },
+          &out.newYear.cpu);
+    }));
     out.newYear.items = static_cast<double>(second.recalculated);
-    out.newYearRows = out.newYear.items * 27;
     if (!first.failed.empty()) problem("recalculation", first.failed.front().message);
     if (!second.failed.empty()) problem("new year", second.failed.front().message);
     out.currentValues.seconds =
