@@ -13,7 +13,11 @@
 //      COSTCTR and one CAP_ALLW row per asset, 1 000 assets per transaction.
 // Runs 1 to 3 share one company, 4 and 5 start from empty companies of their own.
 //
-//   scripts/pg-test-server run build/bin/bench_server [assets=5000]
+//   scripts/pg-test-server run build/bin/bench_server [assets=5000] [rounds=1]
+//
+// With several rounds the two stores are measured by turns, each round on fresh
+// companies, and each line keeps its fastest round: on a machine shared with other work
+// the slowest rounds say more about the neighbours than about the program.
 //
 // Without ASSET8_TEST_PG only the company folder is measured.
 
@@ -58,6 +62,21 @@ struct Figures {
   Figure recalculation, newYear, currentValues, import, save, plain;
   double newYearRows = 0;
   std::vector<std::string> problems;
+
+  // Each line's faster figure of this round and `other`.
+  void keepFastest(const Figures& other) {
+    auto faster = [](Figure& mine, const Figure& theirs) {
+      if (theirs.rate() > mine.rate()) mine = theirs;
+    };
+    if (other.newYear.rate() > newYear.rate()) newYearRows = other.newYearRows;
+    faster(recalculation, other.recalculation);
+    faster(newYear, other.newYear);
+    faster(currentValues, other.currentValues);
+    faster(import, other.import);
+    faster(save, other.save);
+    faster(plain, other.plain);
+    problems.insert(problems.end(), other.problems.begin(), other.problems.end());
+  }
 };
 
 // The [SERVER] settings of ORVEX.ini from a libpq connection string.
@@ -153,7 +172,9 @@ long long plainInsert(db::Store& store, int count) {
   return rows;
 }
 
-Figures measure(const fs::path& home, int count) {
+// One round on both stores; `round` tells the companies of each round apart on the server.
+Figures measure(const fs::path& home, int count, int round) {
+  const std::string suffix = round ? std::to_string(round) : "";
   Quiet quiet;
   SilentProgress silent;
   Figures out;
@@ -163,7 +184,7 @@ Figures measure(const fs::path& home, int count) {
   };
 
   {
-    app::CompanyConnection connection = freshCompany(catalogue, "BENCH");
+    app::CompanyConnection connection = freshCompany(catalogue, "BENCH" + suffix);
     db::Store& store = *connection.store;
     generate(store, count);
     auto fasys = store.first(db::Read{"FASYS"}).value();
@@ -171,7 +192,7 @@ Figures measure(const fs::path& home, int count) {
     fasys.setRowId(0);
     store.insert(fasys);
     periods::ensureCalendarForYear(store, 2011);
-    auto session = sessionOn(store, "BENCH");
+    auto session = sessionOn(store, "BENCH" + suffix);
 
     runs::RecalculationResult first, second;
     out.recalculation.seconds =
@@ -194,8 +215,8 @@ Figures measure(const fs::path& home, int count) {
   }
 
   {
-    app::CompanyConnection connection = freshCompany(catalogue, "IMPORT");
-    auto session = sessionOn(*connection.store, "IMPORT");
+    app::CompanyConnection connection = freshCompany(catalogue, "IMPORT" + suffix);
+    auto session = sessionOn(*connection.store, "IMPORT" + suffix);
     const fs::path csv = home / "assets.csv";
     {
       std::ofstream file(csv);
@@ -216,8 +237,8 @@ Figures measure(const fs::path& home, int count) {
   }
 
   {
-    app::CompanyConnection connection = freshCompany(catalogue, "SAVE");
-    auto session = sessionOn(*connection.store, "SAVE");
+    app::CompanyConnection connection = freshCompany(catalogue, "SAVE" + suffix);
+    auto session = sessionOn(*connection.store, "SAVE" + suffix);
     reg::AssetRegister assets(*session, quiet);
     out.save.seconds = secondsOf(
         [&] {
@@ -237,7 +258,7 @@ Figures measure(const fs::path& home, int count) {
   }
 
   {
-    app::CompanyConnection connection = freshCompany(catalogue, "PLAIN");
+    app::CompanyConnection connection = freshCompany(catalogue, "PLAIN" + suffix);
     generate(*connection.store, count);
     connection.store->removeWhere("COSTCTR", {});
     long long rows = 0;
@@ -270,8 +291,9 @@ void printFigures(const char* where, const Figures& f) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
-  if (count <= 0) {
-    fmt::print(stderr, "usage: bench_server [assets]\n");
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  if (count <= 0 || rounds <= 0) {
+    fmt::print(stderr, "usage: bench_server [assets] [rounds]\n");
     return 2;
   }
   const fs::path base =
@@ -279,12 +301,19 @@ int main(int argc, char** argv) {
   fs::remove_all(base);
   const char* server = std::getenv("ASSET8_TEST_PG");
 
-  fmt::print("{} assets\n", count);
-  const Figures folder = measure(base / "folder", count);
+  const bool withServer = server && *server;
+  fmt::print("{} assets, {} round{}\n", count, rounds, rounds == 1 ? "" : "s (the fastest kept)");
+  Figures folder, onServer;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string suffix = std::to_string(round);
+    folder.keepFastest(measure(base / ("folder" + suffix), count, round));
+    if (withServer) {
+      writeServerIni(base / ("server" + suffix), server);
+      onServer.keepFastest(measure(base / ("server" + suffix), count, round));
+    }
+  }
   printFigures("company folder", folder);
-  if (server && *server) {
-    writeServerIni(base / "server", server);
-    const Figures onServer = measure(base / "server", count);
+  if (withServer) {
     printFigures("server", onServer);
     auto ratio = [](const char* what, const Figure& s, const Figure& f) {
       fmt::print("  {:<34} {:9.2f}\n", what, s.rate() / f.rate());
