@@ -62,6 +62,29 @@ inline long long scheduleRowsWritten(db::Store& store, const std::function<void(
   return rows;
 }
 
+// What one measured operation took: wall-clock and processor seconds, and how many items
+// (assets or rows) it did.
+struct Figure {
+  double seconds = 0;
+  double cpu = 0;
+  double items = 0;
+  double rate() const { return seconds > 0 ? items / seconds : 0; }
+  double cpuRate() const { return cpu > 0 ? items / cpu : 0; }
+  // Keeps `other` when it went faster: of several rounds on a machine shared with other
+  // work, the fastest says the most about the program.
+  void keepFaster(const Figure& other) {
+    if (other.rate() > rate()) *this = other;
+  }
+};
+
+// `work`, timed into a figure of `items` items.
+inline Figure measured(double items, const std::function<void()>& work) {
+  Figure f;
+  f.items = items;
+  f.seconds = secondsOf(work, &f.cpu);
+  return f;
+}
+
 inline std::string number(int i) {
   std::string s = std::to_string(i);
   return "FA" + std::string(7 - s.size(), '0') + s;

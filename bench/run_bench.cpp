@@ -12,7 +12,10 @@
 // rows per asset into the same tables of a fresh company file (prepared statements bound
 // straight to SQLite, 1 000 assets per transaction).
 //
-//   bench_runs [assets=100000]
+//   bench_runs [assets=100000] [rounds=1]
+//
+// With several rounds each round starts from a company of its own, and each line keeps
+// its fastest round.
 
 #include <fmt/core.h>
 #include <sqlite3.h>
@@ -122,113 +125,139 @@ long long plainInsert(const fs::path& file, int count) {
   return rows;
 }
 
+// The figures of one round, on a company of its own.
+struct Round {
+  Figure first, rerun, rerunChanged, newYear, values, plain;
+  runs::RecalculationResult firstResult, unchanged, changed, newYearResult;
+  long long newYearRows = 0;
+  int nonCapitalised = 0;
+
+  // Each line's faster figure of this round and `other`, with what goes with it.
+  void keepFastest(const Round& other) {
+    if (other.first.rate() > first.rate()) firstResult = other.firstResult;
+    if (other.rerun.rate() > rerun.rate()) unchanged = other.unchanged;
+    if (other.rerunChanged.rate() > rerunChanged.rate()) changed = other.changed;
+    if (other.newYear.rate() > newYear.rate()) {
+      newYearResult = other.newYearResult;
+      newYearRows = other.newYearRows;
+    }
+    for (auto line : {&Round::first, &Round::rerun, &Round::rerunChanged, &Round::newYear,
+                      &Round::values, &Round::plain})
+      (this->*line).keepFaster(other.*line);
+    nonCapitalised = other.nonCapitalised;
+  }
+};
+
+Round measure(const fs::path& home, int count) {
+  Quiet quiet;
+  SilentProgress silent;
+  Round out;
+  app::Catalogue catalogue(app::Installation::open(home));
+  catalogue.createCompany("BENCH", "Benchmark Co",
+                          {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
+  app::CompanyConnection connection = catalogue.openCompany("BENCH");
+  db::Store& store = *connection.store;
+  out.nonCapitalised = generate(store, count);
+  auto fasys = store.first(db::Read{"FASYS"}).value();
+  fasys.set("YEAR", "2011");
+  fasys.setRowId(0);
+  store.insert(fasys);
+  periods::ensureCalendarForYear(store, 2011);
+
+  app::Session session(store, "BENCH");
+  session.setUser({"MASTER", app::UserKind::Master});
+  session.setPeriod("201012");
+  auto recalculation = [&](Figure& figure, runs::RecalculationResult& result,
+                           runs::RecalculationOptions options) {
+    figure.seconds = secondsOf(
+        [&] { result = runs::runRecalculation(session, quiet, silent, options); }, &figure.cpu);
+    figure.items = static_cast<double>(result.recalculated);
+  };
+  recalculation(out.first, out.firstResult, {});
+  recalculation(out.rerun, out.unchanged, {});
+  {
+    // Every hundredth asset's cost goes up by 100.
+    db::Transaction tx(store);
+    for (int i = 0; i < count; i += 100)
+      store.execute(
+          "UPDATE \"ASSET.ADT\" SET PURCHASE_COST = PURCHASE_COST + 1000000 WHERE "
+          "ASSET.ASSET_NO = :NO",
+          {{"NO", db::Value(number(i))}});
+    tx.commit();
+  }
+  recalculation(out.rerunChanged, out.changed, {});
+  out.newYearRows = scheduleRowsWritten(store, [&] {
+    recalculation(out.newYear, out.newYearResult, {"201112", true});
+  });
+  out.values = measured(count, [&] { runs::runCurrentValues(session, quiet, silent); });
+
+  // The plain insert goes into a fresh company file with the same assets in it.
+  catalogue.createCompany("PLAIN", "Plain insert",
+                          {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
+  fs::path file;
+  {
+    app::CompanyConnection plainCompany = catalogue.openCompany("PLAIN");
+    generate(*plainCompany.store, count);
+    plainCompany.store->removeWhere("COSTCTR", {});
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(home / "COMPANY" / "PLAIN"))
+    if (entry.path().extension() == ".db" || entry.path().extension() == ".sqlite")
+      file = entry.path();
+  if (file.empty()) {
+    fmt::print(stderr, "no company file found for the plain insert\n");
+    std::exit(1);
+  }
+  long long plainRows = 0;
+  out.plain = measured(0, [&] { plainRows = plainInsert(file, count); });
+  out.plain.items = static_cast<double>(plainRows);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (count <= 0) {
-    fmt::print(stderr, "usage: bench_runs [assets]\n");
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  if (count <= 0 || rounds <= 0) {
+    fmt::print(stderr, "usage: bench_runs [assets] [rounds]\n");
     return 2;
   }
-  const fs::path home =
+  const fs::path base =
       fs::temp_directory_path() / ("asset8-bench-runs-" + std::to_string(getpid()));
-  fs::remove_all(home);
-  Quiet quiet;
-  SilentProgress silent;
-  double current = 0, newYear = 0, values = 0, plain = 0, rerun = 0, rerunChanged = 0;
-  double currentCpu = 0, newYearCpu = 0, valuesCpu = 0, plainCpu = 0, rerunCpu = 0,
-         rerunChangedCpu = 0;
-  long long plainRows = 0, newYearRows = 0;
-  int nonCapitalised = 0;
-  runs::RecalculationResult first, second, unchanged, changed;
-  {
-    app::Catalogue catalogue(app::Installation::open(home));
-    catalogue.createCompany("BENCH", "Benchmark Co",
-                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    app::CompanyConnection connection = catalogue.openCompany("BENCH");
-    db::Store& store = *connection.store;
-    nonCapitalised = generate(store, count);
-    auto fasys = store.first(db::Read{"FASYS"}).value();
-    fasys.set("YEAR", "2011");
-    fasys.setRowId(0);
-    store.insert(fasys);
-    periods::ensureCalendarForYear(store, 2011);
-
-    app::Session session(store, "BENCH");
-    session.setUser({"MASTER", app::UserKind::Master});
-    session.setPeriod("201012");
-    current =
-        secondsOf([&] { first = runs::runRecalculation(session, quiet, silent, {}); }, &currentCpu);
-    rerun = secondsOf([&] { unchanged = runs::runRecalculation(session, quiet, silent, {}); },
-                      &rerunCpu);
-    {
-      // Every hundredth asset's cost goes up by 100.
-      db::Transaction tx(store);
-      for (int i = 0; i < count; i += 100)
-        store.execute(
-            "UPDATE \"ASSET.ADT\" SET PURCHASE_COST = PURCHASE_COST + 1000000 WHERE "
-            "ASSET.ASSET_NO = :NO",
-            {{"NO", db::Value(number(i))}});
-      tx.commit();
-    }
-    rerunChanged = secondsOf([&] { changed = runs::runRecalculation(session, quiet, silent, {}); },
-                             &rerunChangedCpu);
-    newYearRows = scheduleRowsWritten(store, [&] {
-      newYear = secondsOf(
-          [&] {
-            second = runs::runRecalculation(session, quiet, silent, {"201112", true});
-          },
-          &newYearCpu);
-    });
-    values = secondsOf([&] { runs::runCurrentValues(session, quiet, silent); }, &valuesCpu);
-
-    // The plain insert goes into a fresh company file with the same assets in it.
-    catalogue.createCompany("PLAIN", "Plain insert",
-                            {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-    fs::path file;
-    {
-      app::CompanyConnection plainCompany = catalogue.openCompany("PLAIN");
-      generate(*plainCompany.store, count);
-      plainCompany.store->removeWhere("COSTCTR", {});
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(home / "COMPANY" / "PLAIN"))
-      if (entry.path().extension() == ".db" || entry.path().extension() == ".sqlite")
-        file = entry.path();
-    if (file.empty()) {
-      fmt::print(stderr, "no company file found for the plain insert\n");
-      return 1;
-    }
-    plain = secondsOf([&] { plainRows = plainInsert(file, count); }, &plainCpu);
+  Round best;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path home = base / std::to_string(round);
+    fs::remove_all(home);
+    best.keepFastest(measure(home, count));
+    fs::remove_all(home);
   }
-  fs::remove_all(home);
+  fs::remove_all(base);
 
-  const double n = count;
-  auto line = [](const char* what, double items, const char* unit, double wall, double cpu) {
-    fmt::print("  {:<38} {:9.0f} {}  {:7.2f} s   processor {:9.0f} {}  {:7.2f} s\n", what,
-               items / wall, unit, wall, items / cpu, unit, cpu);
+  auto line = [](const char* what, const Figure& f, const char* unit) {
+    fmt::print("  {:<38} {:9.0f} {}  {:7.2f} s   processor {:9.0f} {}  {:7.2f} s\n", what, f.rate(),
+               unit, f.seconds, f.cpuRate(), unit, f.cpu);
   };
-  fmt::print("{} assets ({} not capitalised), whole assets committed in short batches\n", count,
-             nonCapitalised);
-  line("recalculation 201012 (first posting)", static_cast<double>(first.recalculated), "assets/s",
-       current, currentCpu);
-  line("the same again, nothing changed", static_cast<double>(unchanged.recalculated), "assets/s",
-       rerun, rerunCpu);
-  fmt::print("  {:<38} {:9} of {} unchanged\n", "", unchanged.unchanged, unchanged.recalculated);
-  line("again after changing 1 % of the costs", static_cast<double>(changed.recalculated),
-       "assets/s", rerunChanged, rerunChangedCpu);
-  fmt::print("  {:<38} {:9} of {} unchanged\n", "", changed.unchanged, changed.recalculated);
-  line("new year's recalculation 201112", static_cast<double>(second.recalculated), "assets/s",
-       newYear, newYearCpu);
-  const double written = static_cast<double>(newYearRows);
-  fmt::print("  {:<38} {:9} rows written, {:.1f} an asset\n", "", newYearRows,
-             written / static_cast<double>(second.recalculated));
-  line("current values", n, "assets/s", values, valuesCpu);
-  line("plain bulk insert of such rows", static_cast<double>(plainRows), "rows/s  ", plain,
-       plainCpu);
+  fmt::print("{} assets ({} not capitalised), whole assets committed in short batches", count,
+             best.nonCapitalised);
+  fmt::print("{}\n", rounds == 1 ? "" : fmt::format("; {} rounds, the fastest kept", rounds));
+  line("recalculation 201012 (first posting)", best.first, "assets/s");
+  line("the same again, nothing changed", best.rerun, "assets/s");
+  fmt::print("  {:<38} {:9} of {} unchanged\n", "", best.unchanged.unchanged,
+             best.unchanged.recalculated);
+  line("again after changing 1 % of the costs", best.rerunChanged, "assets/s");
+  fmt::print("  {:<38} {:9} of {} unchanged\n", "", best.changed.unchanged,
+             best.changed.recalculated);
+  line("new year's recalculation 201112", best.newYear, "assets/s");
+  const double written = static_cast<double>(best.newYearRows);
+  fmt::print("  {:<38} {:9} rows written, {:.1f} an asset\n", "", best.newYearRows,
+             written / best.newYear.items);
+  line("current values", best.values, "assets/s");
+  line("plain bulk insert of such rows", best.plain, "rows/s  ");
   fmt::print("  new year's rows/s / plain rows/s       {:9.2f} (processor time {:.2f})\n",
-             (written / newYear) / (static_cast<double>(plainRows) / plain),
-             (written / newYearCpu) / (static_cast<double>(plainRows) / plainCpu));
-  if (!first.failed.empty() || !second.failed.empty())
-    fmt::print("  failed: {} and {}\n", first.failed.size(), second.failed.size());
+             (written / best.newYear.seconds) / best.plain.rate(),
+             (written / best.newYear.cpu) / best.plain.cpuRate());
+  if (!best.firstResult.failed.empty() || !best.newYearResult.failed.empty())
+    fmt::print("  failed: {} and {}\n", best.firstResult.failed.size(),
+               best.newYearResult.failed.size());
   return 0;
 }

@@ -51,13 +51,6 @@ namespace fs = std::filesystem;
 using namespace asset8;
 using namespace asset8::bench;
 
-struct Figure {
-  double seconds = 0;
-  double cpu = 0;
-  double items = 0;
-  double rate() const { return seconds > 0 ? items / seconds : 0; }
-};
-
 struct Figures {
   Figure recalculation, newYear, currentValues, import, save, plain;
   double newYearRows = 0;
@@ -65,16 +58,10 @@ struct Figures {
 
   // Each line's faster figure of this round and `other`.
   void keepFastest(const Figures& other) {
-    auto faster = [](Figure& mine, const Figure& theirs) {
-      if (theirs.rate() > mine.rate()) mine = theirs;
-    };
     if (other.newYear.rate() > newYear.rate()) newYearRows = other.newYearRows;
-    faster(recalculation, other.recalculation);
-    faster(newYear, other.newYear);
-    faster(currentValues, other.currentValues);
-    faster(import, other.import);
-    faster(save, other.save);
-    faster(plain, other.plain);
+    for (auto line : {&Figures::recalculation, &Figures::newYear, &Figures::currentValues,
+                      &Figures::import, &Figures::save, &Figures::plain})
+      (this->*line).keepFaster(other.*line);
     problems.insert(problems.end(), other.problems.begin(), other.problems.end());
   }
 };
