@@ -152,23 +152,20 @@ class ReadAhead {
   std::uint64_t batch_ = 0;
 };
 
-// One asset, all or nothing (a savepoint inside the batch): the register's Edit and Save
-// for the working year, with the cost centres of the year and, in a new year, its
-// accumulated row worked out afresh. The asset's row is held before any of its rows is
+// One asset, all or nothing: the register's Edit and Save for the working year, with the
+// cost centres of the year and, in a new year, its accumulated row worked out afresh. The
+// save writes everything of the asset inside its own transaction, a savepoint inside the
+// batch; nothing is written before it. The asset's row is held before any of its rows is
 // read (`ahead`: read ahead under the hold). Returns whether anything was written.
 bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, bool newYear,
                   std::optional<reg::AheadAsset> ahead) {
-  db::Transaction tx(assets.store());
   reg::AssetEdit edit = assets.startHeldEdit(key, std::move(ahead));
   edit.recalculate = false;
   if (text::trim(edit.row.str("STD_METHOD")) != "SLN") clearNetBook(edit.row);
-  const bool written = assets
-                           .save(edit, {.caller = reg::SaveCaller::RecalculateAll,
-                                        .spreadSplit = true,
-                                        .freshYear = newYear})
-                           .written;
-  tx.commit();
-  return written;
+  return assets
+      .save(edit,
+            {.caller = reg::SaveCaller::RecalculateAll, .spreadSplit = true, .freshYear = newYear})
+      .written;
 }
 
 // Tries of one asset whose work the server breaks off for a conflict with another
