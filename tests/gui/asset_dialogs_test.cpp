@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "gui/app/form_main.h"
+#include "gui/register/asset_navigator.h"
 #include "gui/register/form25.h"
 #include "gui/register/form_acc_adjustment.h"
 #include "gui/register/form_cap_allowance.h"
@@ -60,6 +61,41 @@ class AssetDialogsTest : public reg::testing::RegisterTest {
 
 // 10 000 capped at 8 000, 10 % initial, less initial amount, over 4 years: the first
 // year claims 800 initial and 1 800 annual.
+
+// The look-ups of the dialogs that step through assets: by number in the list's order, by
+// name sorted, each telling the row of the list; the row shown is found in both.
+TEST(AssetNavigatorTest, LooksUpByNumberAndByNameAndShowsTheRowInBoth) {
+  AssetNavigator nav("Asset Name", nullptr);
+  nav.setAssets(
+      {{"A3  Crane", "Crane  A3"}, {"A1  Drill", "Drill  A1"}, {"A2  Anvil", "Anvil  A2"}});
+  auto* byName = nav.findChild<QComboBox*>("LookupAssetName");
+  ASSERT_TRUE(byName);
+  ASSERT_EQ(byName->count(), 3);
+  EXPECT_EQ(byName->itemText(0), "Anvil  A2");
+  EXPECT_EQ(byName->itemText(2), "Drill  A1");
+  EXPECT_EQ(nav.numberBox()->itemText(0), "A3  Crane");
+
+  std::vector<int> chosen;
+  QObject::connect(&nav, &AssetNavigator::chosen, [&](int row) { chosen.push_back(row); });
+  emit byName->activated(1);           // Crane: the first row of the list
+  emit nav.numberBox()->activated(2);  // A2
+  EXPECT_EQ(chosen, (std::vector<int>{0, 2}));
+
+  for (const auto& [row, name] :
+       std::vector<std::pair<int, QString>>{{1, "Drill  A1"}, {2, "Anvil  A2"}, {0, "Crane  A3"}}) {
+    nav.showRow(row);
+    EXPECT_EQ(byName->currentText(), name) << row;
+    EXPECT_EQ(nav.numberBox()->currentIndex(), row);
+  }
+
+  // Filled again, the look-ups hold the new list only.
+  nav.setAssets({{"B1  Zed", "Zed  B1"}});
+  nav.showRow(0);
+  EXPECT_EQ(byName->count(), 1);
+  EXPECT_EQ(byName->currentText(), "Zed  B1");
+  nav.showRow(3);
+  EXPECT_EQ(byName->currentIndex(), -1);
+}
 TEST_P(AssetDialogsTest, AllowanceIsKeyedThroughTheRegisterAndTheYearsRowStored) {
   add("CA1", {{"ASSET_NAME", "Lathe"},
               {"STD_METHOD", "SLY"},

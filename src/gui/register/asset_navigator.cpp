@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <algorithm>
+#include <numeric>
 
 namespace asset8::gui {
 
@@ -39,15 +41,30 @@ AssetNavigator::AssetNavigator(const QString& nameCaption, QWidget* parent)
 void AssetNavigator::setAssets(const std::vector<std::pair<QString, QString>>& numberAndNameTexts) {
   const QSignalBlocker nb(byNumber_);
   const QSignalBlocker mb(byName_);
-  byNumber_->clear();
-  byName_->clear();
   count_ = static_cast<int>(numberAndNameTexts.size());
-  for (int i = 0; i < count_; ++i) {
-    const auto& [number, name] = numberAndNameTexts[static_cast<size_t>(i)];
-    byNumber_->addItem(number);
-    byName_->addItem(name, i);
+  // Both look-ups are filled in one go, not entry by entry: a register of a hundred
+  // thousand assets fills them at once.
+  QStringList numbers;
+  numbers.reserve(count_);
+  for (const auto& texts : numberAndNameTexts) numbers.push_back(texts.first);
+  byNumber_->clear();
+  byNumber_->addItems(numbers);
+  std::vector<int> byName(numberAndNameTexts.size());
+  std::iota(byName.begin(), byName.end(), 0);
+  std::stable_sort(byName.begin(), byName.end(), [&](int a, int b) {
+    return numberAndNameTexts[static_cast<size_t>(a)].second <
+           numberAndNameTexts[static_cast<size_t>(b)].second;
+  });
+  auto* names = new QStandardItemModel(count_, 1, byName_);
+  nameEntryOfRow_.assign(byName.size(), -1);
+  for (int entry = 0; entry < count_; ++entry) {
+    const int row = byName[static_cast<size_t>(entry)];
+    auto* item = new QStandardItem(numberAndNameTexts[static_cast<size_t>(row)].second);
+    item->setData(row, Qt::UserRole);
+    names->setItem(entry, item);
+    nameEntryOfRow_[static_cast<size_t>(row)] = entry;
   }
-  byName_->model()->sort(0);
+  byName_->setModel(names);
   for (QPushButton* b : buttons_) b->setEnabled(count_ > 0);
 }
 
@@ -56,7 +73,8 @@ void AssetNavigator::showRow(int row) {
   const QSignalBlocker nb(byNumber_);
   byNumber_->setCurrentIndex(row);
   const QSignalBlocker mb(byName_);
-  byName_->setCurrentIndex(byName_->findData(row));
+  byName_->setCurrentIndex(row >= 0 && row < count_ ? nameEntryOfRow_[static_cast<size_t>(row)]
+                                                    : -1);
 }
 
 void AssetNavigator::choose(int row) {

@@ -35,6 +35,8 @@ class AssetNavigator final : public QWidget {
   std::vector<QPushButton*> buttons_;
   int count_ = 0;
   int current_ = -1;
+  // The entry of each row in the name look-up, which is sorted by name.
+  std::vector<int> nameEntryOfRow_;
 };
 
 }  // namespace asset8::gui
