@@ -5,6 +5,7 @@
 // 2010, six categories, each asset with its cost-centre split of 2010. The rows are written
 // straight into the company, as an import of old data leaves them: no schedule yet.
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/period.h"
@@ -60,6 +62,16 @@ inline long long scheduleRowsWritten(db::Store& store, const std::function<void(
   for (size_t i = 0; i < before.size() && i < after.size(); ++i)
     rows += before[i].values() != after[i].values();
   return rows;
+}
+
+// The command line's argument `index` as a count of at least 1, `fallback` when it is not
+// given; 0 for anything else (not a whole number, out of range), for the caller to refuse.
+inline int countArgument(int argc, char** argv, int index, int fallback) {
+  if (argc <= index) return fallback;
+  const std::string_view text = argv[index];
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : 0;
 }
 
 // What one measured operation took: wall-clock and processor seconds, and how many items

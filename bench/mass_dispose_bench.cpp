@@ -90,7 +90,7 @@ void report(const char* where, int count, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int count = countArgument(argc, argv, 1, 10000);
   if (count <= 0) {
     fmt::print(stderr, "usage: bench_mass_dispose [assets]\n");
     return 2;

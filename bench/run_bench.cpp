@@ -216,8 +216,8 @@ Round measure(const fs::path& home, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  const int count = countArgument(argc, argv, 1, 100000);
+  const int rounds = countArgument(argc, argv, 2, 1);
   if (count <= 0 || rounds <= 0) {
     fmt::print(stderr, "usage: bench_runs [assets] [rounds]\n");
     return 2;

@@ -277,8 +277,8 @@ void printFigures(const char* where, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  const int count = countArgument(argc, argv, 1, 5000);
+  const int rounds = countArgument(argc, argv, 2, 1);
   if (count <= 0 || rounds <= 0) {
     fmt::print(stderr, "usage: bench_server [assets] [rounds]\n");
     return 2;

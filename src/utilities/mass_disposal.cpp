@@ -186,6 +186,8 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
                         std::vector<std::string> order = {}) {
     return db::Read{table, {db::eq(code, no), db::eq("DISPOSE_DATE", zero)}, std::move(order)};
   };
+  // The reads, in the order of their answers in `rows`.
+  enum Answer { kDepr, kAllowance, kAccDep, kCostCentres, kTransfers, kDisposal, kRevTrans };
   std::vector<db::Read> reads{
       db::Read{"DEPR",
                {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", zero),
@@ -207,7 +209,7 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
   std::vector<engine::DeprRow> depr;
   store.eraseWhere(
       "DEPR", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d), db::eq("DISPOSE_PERIOD", p)});
-  for (const db::Record& r : rows[0]) {
+  for (const db::Record& r : rows[kDepr]) {
     db::Record copy = copyUnder(store, r, d);
     copy.set("DISPOSE_PERIOD", p);
     if (trimmed(r, "PERIOD") >= p) {
@@ -220,8 +222,8 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
 
   // CAP_ALLW: the asset's first allowance row, under the disposal date.
   store.eraseWhere("CAP_ALLW", {db::eq("ASSET_NO", no), db::eq("DISPOSE_DATE", d)});
-  if (!rows[1].empty()) {
-    const db::Record& first = rows[1].front();
+  if (!rows[kAllowance].empty()) {
+    const db::Record& first = rows[kAllowance].front();
     const reg::AssetKey dk{no, d, p};
     db::Record row = reg::newAllowanceRow(store, dk, trimmed(first, "PERIOD"));
     row.set("PERIOD", first.get("PERIOD"));
@@ -235,7 +237,7 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
   std::vector<engine::AccDepRow> acc;
   store.eraseWhere("FAACCDEP", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d)});
   const bool adjColumn = transactions::detail::hasAccAdjDep(store);
-  for (db::Record& r : rows[2]) {
+  for (db::Record& r : rows[kAccDep]) {
     db::Record moved = copyUnder(store, r, d);
     store.insert(moved);
     acc.push_back(engine::accDepRowOf(moved));
@@ -246,12 +248,12 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
 
   // COSTCTR and TRANSFER: copies under the disposal date; the live rows stay.
   store.eraseWhere("COSTCTR", {db::eq("ASSET_CODE", no), db::eq("DISPOSE_DATE", d)});
-  for (const db::Record& r : rows[3]) {
+  for (const db::Record& r : rows[kCostCentres]) {
     db::Record copy = copyUnder(store, r, d);
     store.insert(copy);
   }
   store.eraseWhere("TRANSFER", {db::eq("ASSETS_CODE", no), db::eq("DISPOSE_DATE", d)});
-  for (const db::Record& r : rows[4]) {
+  for (const db::Record& r : rows[kTransfers]) {
     db::Record copy = copyUnder(store, r, d);
     store.insert(copy);
   }
@@ -261,7 +263,7 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
   std::vector<engine::RevTransRow> rev;
   if (revTrans) {
     store.eraseWhere("REVTRANS", {db::eq("ASSET_NO", no), db::eq("DISPOSE_DATE", d)});
-    for (db::Record& r : rows[6]) {
+    for (db::Record& r : rows[kRevTrans]) {
       r.set("DISPOSE_DATE", d);
       store.update(r);
       rev.push_back(engine::revTransRowOf(r));
@@ -278,7 +280,8 @@ MassDisposalFigures disposeInSource(const SourceWrite& w, db::Record asset,
   const MassDisposalFigures f = figuresOf(asset, depr, acc, rev);
 
   // DISPOSAL: no proceeds; the loss is the net book value.
-  db::Record disposal = rows[5].empty() ? store.newRecord("DISPOSAL") : std::move(rows[5].front());
+  db::Record disposal =
+      rows[kDisposal].empty() ? store.newRecord("DISPOSAL") : std::move(rows[kDisposal].front());
   disposal.set("ASSET_CODE", no);
   disposal.set("DISPOSE_DATE", d);
   disposal.set("DISPOSE_PERIOD", p);
