@@ -36,6 +36,15 @@ class StoreConflict : public StoreError {
             "changed. Please try again.") {}
 };
 
+// A write of a scope that ended without waiting for the server (Store::overlapNestedScopes)
+// was refused after the caller had gone on. The transaction is spoilt: it can only be
+// rolled back, and its work done again with every scope answered as it ends. what() is
+// the refusal.
+class LateWriteFailure : public StoreError {
+ public:
+  explicit LateWriteFailure(const std::string& message) : StoreError(message) {}
+};
+
 // A request that cannot be read: a value not of its field's form, a field or option the
 // operation does not take, a step asked of an operation in the wrong state. The front
 // end's usage error; what() names what was given and what was expected. It is an

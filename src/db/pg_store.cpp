@@ -54,6 +54,9 @@ constexpr size_t kInsertRows = 64;
 // sent to.
 constexpr size_t kMaxPipeline = 256;
 constexpr size_t kMaxQueued = 1024;
+// Writes of scopes that ended overlapping wait until this many have gathered (rows of a
+// table counting once), so that the rows of many assets travel together.
+constexpr size_t kOverlapWrites = 32;
 // Numbers reserved per round trip grow from 1 (a transaction that inserts one row
 // wastes none) to this many.
 constexpr std::int64_t kMaxReserve = 4096;
@@ -326,8 +329,10 @@ class Connection {
     // A transaction spoilt by an error takes no statement until it ends. A row stays
     // locked until the transaction that may have written it ends: nobody else may start
     // editing it before that is committed.
+    // Nor does a connection whose last answers are still to be read.
     const PGTransactionStatusType status = PQtransactionStatus(pg_);
-    if (status == PQTRANS_INERROR || (key.pair && (status == PQTRANS_INTRANS || inTransaction_))) {
+    if (status == PQTRANS_INERROR || PQpipelineStatus(pg_) != PQ_PIPELINE_OFF ||
+        (key.pair && (status == PQTRANS_INTRANS || inTransaction_))) {
       deferred_.push_back(key);
       return;
     }
@@ -414,7 +419,23 @@ class PgStore::Impl {
   bool failureWasKey = false;
   bool failureWasConflict = false;
 
-  PGconn* pg() const { return conn->get(); }
+  // ---- scopes that end without waiting ------------------------------------------------
+  //
+  // With `overlap` on (overlapNestedScopes) a nested scope's commit sends its writes and the
+  // release of its savepoint without reading the answers: they are read by the next call
+  // that reaches the server, before it sends anything. A refusal among them spoils the
+  // transaction; it is kept in `lateFailure` and told by every later call as
+  // LateWriteFailure, until the transaction is rolled back.
+  bool overlap = false;
+  std::string lateFailure;
+
+  // The connection, for a statement: the answers of a scope's end that were not waited
+  // for are read first.
+  PGconn* pg() {
+    answerPending();
+    if (!lateFailure.empty()) throw LateWriteFailure(lateFailure);
+    return conn->get();
+  }
 
   // ---- statements -------------------------------------------------------------------
   //
@@ -443,18 +464,24 @@ class PgStore::Impl {
 
   // One waiting write: a statement, or rows to insert. `savepoint` is the depth of the
   // savepoint the statement opens (0: none); `safe` marks the opening and releasing of
-  // savepoints of a sound transaction, which cannot fail.
+  // savepoints of a sound transaction, which cannot fail. `table` is the one table a
+  // statement writes, when it is known.
   struct Queued {
     std::optional<Statement> statement;
     std::optional<Rows> rows;
     int savepoint = 0;
     bool safe = false;
+    std::string table;
   };
   std::vector<Queued> queued;
+  // How many of the waiting writes, from the first, belong to scopes that ended
+  // overlapping: a refusal among them is late.
+  size_t ended = 0;
 
-  // Whether a write waits that the server might refuse.
+  // Whether a write waits that the server might refuse, of the scopes still open.
   bool unsafeQueued() const {
-    return std::any_of(queued.begin(), queued.end(), [](const Queued& q) { return !q.safe; });
+    return std::any_of(queued.begin() + static_cast<std::ptrdiff_t>(ended), queued.end(),
+                       [](const Queued& q) { return !q.safe; });
   }
   // Where the opening of the savepoint of that depth waits; npos once it was sent.
   size_t queuedSavepoint(int savepointDepth) const {
@@ -469,7 +496,7 @@ class PgStore::Impl {
   [[noreturn]] void fail(const PGresult* r) {
     const bool key = isKeyViolation(r);
     const bool conflict = isConflict(r);
-    const std::string msg = key ? std::string("Key violation.") : errorText(pg(), r);
+    const std::string msg = key ? std::string("Key violation.") : errorText(conn->get(), r);
     if (depth > 0 && failure.empty()) {
       failure = msg;
       failureWasKey = key;
@@ -532,82 +559,152 @@ class PgStore::Impl {
         PQexecParams(pg(), st.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0)));
   }
 
-  // Statements sent in one pipeline and answered after one sync. Returns the result of the
-  // last one; throws for the first that failed (the server skips the rest).
-  std::vector<ResultPtr> runPipeline(const std::vector<const Statement*>& statements) {
-    if (statements.size() == 1) {
-      std::vector<ResultPtr> one;
-      one.push_back(runNow(*statements.front()));
-      return one;
-    }
-    if (PQenterPipelineMode(pg()) != 1) throw StoreError(errorText(pg(), nullptr));
-    // What each answer belongs to: a statement being prepared (its text) or run.
-    struct Sent {
-      const std::string* preparing = nullptr;
-    };
+  // What each answer of a pipeline belongs to: a statement being prepared (its text, to
+  // forget should that fail) or run.
+  struct Sent {
+    std::string preparing;
+  };
+  struct Pipeline {
     std::vector<Sent> sent;
-    sent.reserve(statements.size() * 2);
-    bool ok = true;
+    bool ok = true;  // everything was handed to the connection
+  };
+  // A pipeline's answers, in the order sent; `bad` is the first that failed (the server
+  // skips the rest up to the sync).
+  struct Answered {
+    std::vector<ResultPtr> answers;
+    ResultPtr bad;
+    bool complete = false;
+  };
+  std::optional<Pipeline> unanswered;
+
+  // Statements sent in the server's pipeline mode, followed by a sync.
+  Pipeline sendPipeline(const std::vector<const Statement*>& statements) {
+    PGconn* c = pg();
+    if (PQenterPipelineMode(c) != 1) throw StoreError(errorText(c, nullptr));
+    Pipeline p;
+    p.sent.reserve(statements.size() * 2);
     for (const Statement* st : statements) {
       const std::vector<const char*> values = pointers(*st);
       const int n = static_cast<int>(values.size());
       bool fresh = false;
       const std::string* name = preparedName(*st, fresh);
       if (fresh) {
-        ok = ok && PQsendPrepare(pg(), name->c_str(), st->sql.c_str(), 0, nullptr) == 1;
-        sent.push_back({&st->sql});
+        p.ok = p.ok && PQsendPrepare(c, name->c_str(), st->sql.c_str(), 0, nullptr) == 1;
+        p.sent.push_back({st->sql});
       }
-      ok = ok &&
-           (name ? PQsendQueryPrepared(pg(), name->c_str(), n, values.data(), nullptr, nullptr, 0)
-                 : PQsendQueryParams(pg(), st->sql.c_str(), n, nullptr, values.data(), nullptr,
-                                     nullptr, 0)) == 1;
-      sent.push_back({});
-      if (!ok) break;
+      p.ok = p.ok &&
+             (name ? PQsendQueryPrepared(c, name->c_str(), n, values.data(), nullptr, nullptr, 0)
+                   : PQsendQueryParams(c, st->sql.c_str(), n, nullptr, values.data(), nullptr,
+                                       nullptr, 0)) == 1;
+      p.sent.push_back({});
+      if (!p.ok) break;
     }
-    ok = ok && PQpipelineSync(pg()) == 1;
+    p.ok = p.ok && PQpipelineSync(c) == 1;
+    return p;
+  }
 
-    // Every answer is read, up to the sync, whatever failed on the way.
-    ResultPtr bad;
-    std::vector<ResultPtr> answers(sent.size());
+  // Every answer of a pipeline, up to its sync, whatever failed on the way; the
+  // connection leaves pipeline mode.
+  Answered readPipeline(const Pipeline& p) {
+    PGconn* c = conn->get();
+    Answered out;
+    out.answers.resize(p.sent.size());
     size_t item = 0;
     bool synced = false;
-    while (!synced && item <= sent.size()) {
-      PGresult* raw = PQgetResult(pg());
+    while (!synced && item <= p.sent.size()) {
+      PGresult* raw = PQgetResult(c);
       if (!raw) {
         ++item;
-        if (PQstatus(pg()) == CONNECTION_BAD) break;
+        if (PQstatus(c) == CONNECTION_BAD) break;
         continue;
       }
       ResultPtr r(raw);
+      const bool preparing = item < p.sent.size() && !p.sent[item].preparing.empty();
       switch (PQresultStatus(raw)) {
         case PGRES_PIPELINE_SYNC:
           synced = true;
           break;
         case PGRES_COMMAND_OK:
         case PGRES_TUPLES_OK:
-          if (item < sent.size() && !sent[item].preparing) answers[item] = std::move(r);
+          if (item < p.sent.size() && !preparing) out.answers[item] = std::move(r);
           break;
         default:
-          if (item < sent.size() && sent[item].preparing) prepared.erase(*sent[item].preparing);
-          if (!bad && PQresultStatus(raw) != PGRES_PIPELINE_ABORTED) bad = std::move(r);
+          if (preparing) prepared.erase(p.sent[item].preparing);
+          if (!out.bad && PQresultStatus(raw) != PGRES_PIPELINE_ABORTED) out.bad = std::move(r);
           break;
       }
     }
-    const bool left = PQexitPipelineMode(pg()) == 1;
-    if (bad) fail(bad.get());
-    if (!ok || !synced || !left || !answers.back()) fail(nullptr);
+    const bool left = PQexitPipelineMode(c) == 1;
+    out.complete = p.ok && synced && left;
+    return out;
+  }
+
+  // Statements sent in one pipeline and answered after one sync. Returns their results;
+  // throws for the first that failed (the server skips the rest).
+  std::vector<ResultPtr> runPipeline(const std::vector<const Statement*>& statements) {
+    if (statements.size() == 1) {
+      std::vector<ResultPtr> one;
+      one.push_back(runNow(*statements.front()));
+      return one;
+    }
+    const Pipeline p = sendPipeline(statements);
+    Answered a = readPipeline(p);
+    if (a.bad) fail(a.bad.get());
+    if (!a.complete || !a.answers.back()) fail(nullptr);
     std::vector<ResultPtr> out;
     out.reserve(statements.size());
-    for (size_t i = 0; i < sent.size(); ++i)
-      if (!sent[i].preparing) out.push_back(std::move(answers[i]));
+    for (size_t i = 0; i < p.sent.size(); ++i)
+      if (p.sent[i].preparing.empty()) out.push_back(std::move(a.answers[i]));
     return out;
+  }
+
+  // Reads the answers of a scope's end that was not waited for; a refusal is kept for the
+  // calls that follow.
+  void answerPending() {
+    if (!unanswered) return;
+    const Pipeline p = std::move(*unanswered);
+    unanswered.reset();
+    const Answered a = readPipeline(p);
+    if (!lateFailure.empty() || (!a.bad && a.complete)) return;
+    if (a.bad && isKeyViolation(a.bad.get()))
+      lateFailure = KeyViolation().what();
+    else if (a.bad && isConflict(a.bad.get()))
+      lateFailure = StoreConflict().what();
+    else
+      lateFailure = errorText(conn->get(), a.bad.get());
   }
 
   // Sends the waiting writes, followed by the statements given, and returns their
   // results. Whatever fails, nothing stays waiting.
   std::vector<ResultPtr> sendQueued(const std::vector<const Statement*>& finals) {
+    if (ended > 0) sendEnded();
     std::vector<Queued> work = std::move(queued);
     queued.clear();
+    return send(work, finals, false);
+  }
+
+  // The writes of scopes that ended overlapping go without waiting for their answers; a
+  // refusal among them is late.
+  void sendEnded() {
+    const auto end = queued.begin() + static_cast<std::ptrdiff_t>(ended);
+    std::vector<Queued> work(std::make_move_iterator(queued.begin()), std::make_move_iterator(end));
+    queued.erase(queued.begin(), end);
+    ended = 0;
+    try {
+      send(work, {}, true);
+    } catch (const LateWriteFailure&) {
+      throw;
+    } catch (const StoreError& e) {
+      if (lateFailure.empty()) lateFailure = e.what();
+      throw LateWriteFailure(lateFailure);
+    }
+  }
+
+  // Sends writes, followed by the statements given, and returns the statements' results.
+  // With `answerLater` (and no statements) the last of them go without waiting for their
+  // answers, and rows go as INSERTs, which travel in the pipeline.
+  std::vector<ResultPtr> send(std::vector<Queued>& work,
+                              const std::vector<const Statement*>& finals, bool answerLater) {
     std::deque<Statement> made;  // the inserts' statements, alive until sent
     std::vector<const Statement*> batch;
     auto sendBatch = [&] {
@@ -618,7 +715,7 @@ class PgStore::Impl {
       const size_t before = made.size();
       if (q.statement) {
         batch.push_back(&*q.statement);
-      } else if (q.rows->rows.size() >= kCopyRows) {
+      } else if (q.rows->rows.size() >= kCopyRows && !answerLater) {
         // Many rows go faster by COPY, which takes the connection for itself.
         sendBatch();
         copy(*q.rows);
@@ -631,7 +728,10 @@ class PgStore::Impl {
       if (batch.size() >= kMaxPipeline) sendBatch();
     }
     if (finals.empty()) {
-      sendBatch();
+      if (answerLater && !batch.empty())
+        unanswered = sendPipeline(batch);
+      else
+        sendBatch();
       return {};
     }
     const size_t firstFinal = batch.size();
@@ -643,6 +743,45 @@ class PgStore::Impl {
 
   void flush() {
     if (!queued.empty()) sendQueued({});
+  }
+
+  // The writes of a scope that ended overlapping join the scope around it: its rows join
+  // waiting rows of their tables where nothing between writes that table (rows of
+  // different tables, and statements on other tables, may travel in any order). They are
+  // sent once enough wait.
+  void endOverlapping(size_t from) {
+    for (size_t i = from; i < queued.size();) {
+      Rows* into = queued[i].rows ? earlierRows(i) : nullptr;
+      if (!into) {
+        ++i;
+        continue;
+      }
+      Rows& rows = *queued[i].rows;
+      into->rows.insert(into->rows.end(), std::make_move_iterator(rows.rows.begin()),
+                        std::make_move_iterator(rows.rows.end()));
+      into->bytes += rows.bytes;
+      into->maxHandWritten = std::max(into->maxHandWritten, rows.maxHandWritten);
+      queued.erase(queued.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    ended = queued.size();
+    size_t rows = 0;
+    for (const Queued& q : queued) rows += q.rows ? q.rows->rows.size() : 0;
+    if (queued.size() >= kOverlapWrites || rows >= kCopyRows) sendEnded();
+  }
+
+  // Waiting rows of the table of the rows at `i`, before them, with nothing between that
+  // writes that table.
+  Rows* earlierRows(size_t i) {
+    const std::string& table = queued[i].rows->def->name;
+    for (size_t j = i; j-- > 0;) {
+      Queued& q = queued[j];
+      if (q.rows) {
+        if (q.rows->def->name == table) return &*q.rows;
+      } else if (q.table.empty() || q.table == table) {
+        return nullptr;
+      }
+    }
+    return nullptr;
   }
 
   // Runs a statement with text parameters, together with the writes that wait.
@@ -662,13 +801,13 @@ class PgStore::Impl {
   }
 
   // A write that needs no answer: inside a transaction it waits for the next round trip.
-  void write(std::string sqlText, const std::vector<Value>& params) {
+  void write(std::string sqlText, const std::vector<Value>& params, std::string table = {}) {
     Statement st = statement(std::move(sqlText), params, true);
     if (depth == 0) {
       runNow(st);
       return;
     }
-    queued.push_back({std::move(st), std::nullopt, 0, false});
+    queued.push_back({std::move(st), std::nullopt, 0, false, std::move(table)});
     if (queued.size() >= kMaxQueued) flush();
   }
 
@@ -789,7 +928,7 @@ class PgStore::Impl {
       if (it->rows->def->name == record.table().name) return *it->rows;
     Rows rows;
     rows.def = record.tablePtr();
-    queued.push_back({std::nullopt, std::move(rows), 0, false});
+    queued.push_back({std::nullopt, std::move(rows), 0, false, {}});
     return *queued.back().rows;
   }
 
@@ -908,6 +1047,7 @@ class PgStore::Impl {
 
   void endTransaction() {
     queued.clear();
+    ended = 0;
     // Row identities are seen by nobody: those left over serve the next transactions.
     // AutoInc values are seen, and are not kept back from other workstations beyond the
     // transaction; the next one reserves at first as many as this one took, so that a
@@ -924,6 +1064,8 @@ class PgStore::Impl {
     failure.clear();
     failureWasKey = false;
     failureWasConflict = false;
+    overlap = false;
+    lateFailure.clear();
     conn->setInTransaction(false);
     conn->releaseDeferred();
   }
@@ -937,8 +1079,9 @@ PgStore::PgStore(std::string schemaName, const Schema& schema)
 PgStore::~PgStore() {
   if (!impl_->conn) return;
   // Table locks may keep the connection: leave it out of any transaction.
-  if (PQtransactionStatus(impl_->pg()) != PQTRANS_IDLE) {
-    ResultPtr r(PQexec(impl_->pg(), "ROLLBACK"));
+  impl_->answerPending();
+  if (PQtransactionStatus(impl_->conn->get()) != PQTRANS_IDLE) {
+    ResultPtr r(PQexec(impl_->conn->get(), "ROLLBACK"));
   }
   impl_->conn->releaseDeferred();
 }
@@ -1059,7 +1202,7 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& connectionInfo,
 }
 
 std::string PgStore::engineVersion() const {
-  const char* v = PQparameterStatus(impl_->pg(), "server_version");
+  const char* v = PQparameterStatus(impl_->conn->get(), "server_version");
   return v ? v : "";
 }
 
@@ -1288,14 +1431,14 @@ void PgStore::update(const Record& record) {
   // is reported by the call that sends it, at the latest the commit.
   impl_->write("UPDATE " + quoteIdent(def.name) + " SET " + sets + " WHERE " + quoteIdent(kRowId) +
                    " = $" + std::to_string(params.size()),
-               params);
+               params, def.name);
 }
 
 void PgStore::remove(const Record& record) {
   if (!record.stored()) throw StoreError("Record of " + record.table().name + " not stored");
   impl_->write(
       "DELETE FROM " + quoteIdent(record.table().name) + " WHERE " + quoteIdent(kRowId) + " = $1",
-      {Value(record.rowId())});
+      {Value(record.rowId())}, record.table().name);
 }
 
 std::string PgStore::deleteText(std::string_view table, const std::vector<Condition>& where,
@@ -1314,7 +1457,7 @@ std::int64_t PgStore::removeWhere(std::string_view table, const std::vector<Cond
 void PgStore::eraseWhere(std::string_view table, const std::vector<Condition>& where) {
   std::vector<Value> params;
   std::string sqlText = deleteText(table, where, params);
-  impl_->write(std::move(sqlText), params);
+  impl_->write(std::move(sqlText), params, this->table(table)->name);
 }
 
 void PgStore::emptyTable(std::string_view table) {
@@ -1599,6 +1742,10 @@ std::int64_t PgStore::execute(std::string_view sqlText, const Params& params) {
   return changed;
 }
 
+void PgStore::overlapNestedScopes() {
+  if (impl_->depth > 0) impl_->overlap = true;
+}
+
 void PgStore::executeQueued(std::string_view sqlText, const Params& params) {
   const TranslatedSql tr = translateSql(sqlText, schema_, SqlFlavor::Postgres);
   const std::string head = text::upper(text::trim(tr.sql).substr(0, 6));
@@ -1616,14 +1763,14 @@ void PgStore::begin() {
   const std::string savepoint = "SAVEPOINT a8_sp" + std::to_string(impl_->depth);
   if (impl_->depth == 0) {
     // The transaction opens with the first statement that reaches the server.
-    impl_->queued.push_back({Impl::Statement{"BEGIN", {}, false}, std::nullopt, 0, true});
+    impl_->queued.push_back({Impl::Statement{"BEGIN", {}, false}, std::nullopt, 0, true, {}});
     impl_->conn->setInTransaction(true);
-  } else if (PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR) {
+  } else if (PQtransactionStatus(impl_->conn->get()) == PQTRANS_INERROR) {
     // A spoilt transaction refuses the savepoint: say so now, as the scope opens.
     impl_->exec(savepoint);
   } else {
     impl_->queued.push_back(
-        {Impl::Statement{savepoint, {}, false}, std::nullopt, impl_->depth, true});
+        {Impl::Statement{savepoint, {}, false}, std::nullopt, impl_->depth, true, {}});
   }
   ++impl_->depth;
 }
@@ -1638,14 +1785,38 @@ void PgStore::commit() {
     if (opened != std::string::npos && opened + 1 == q.size()) {
       // Nothing happened in the savepoint: it need not reach the server at all.
       q.pop_back();
+      impl_->ended = std::min(impl_->ended, q.size());
     } else {
-      // Releasing the savepoint of a sound transaction whose writes were all answered
-      // cannot fail, and waits too; otherwise the scope's writes are answered now.
-      const bool sound =
-          !impl_->unsafeQueued() && PQtransactionStatus(impl_->pg()) != PQTRANS_INERROR;
-      q.push_back({Impl::Statement{"RELEASE a8_sp" + std::to_string(d), {}, false}, std::nullopt, 0,
-                   sound});
-      if (!sound) impl_->flush();
+      const bool inError = PQtransactionStatus(impl_->pg()) == PQTRANS_INERROR;
+      const bool overlapping = impl_->overlap && !inError;
+      if (overlapping) {
+        // A refused write spoils the whole transaction anyway: a savepoint the server has
+        // not seen yet is left out, and the scope's writes go as writes of the scope
+        // around it, without waiting for their answers.
+        size_t from = impl_->ended;
+        if (opened != std::string::npos) {
+          q.erase(q.begin() + static_cast<std::ptrdiff_t>(opened));
+          from = opened;
+        } else {
+          q.push_back({Impl::Statement{"RELEASE a8_sp" + std::to_string(d), {}, false},
+                       std::nullopt,
+                       0,
+                       false,
+                       {}});
+        }
+        impl_->endOverlapping(from);
+      } else {
+        // Releasing the savepoint of a sound transaction whose writes were all answered
+        // cannot fail, and waits too; otherwise the scope's writes are answered now, or,
+        // overlapping, read with the next call.
+        const bool sound = !inError && !impl_->unsafeQueued();
+        q.push_back({Impl::Statement{"RELEASE a8_sp" + std::to_string(d), {}, false},
+                     std::nullopt,
+                     0,
+                     sound,
+                     {}});
+        if (!sound) impl_->flush();
+      }
     }
     impl_->depth = d;
     return;
@@ -1679,16 +1850,21 @@ void PgStore::rollback() {
   // undo on the server.
   auto& q = impl_->queued;
   --impl_->depth;
+  impl_->answerPending();
+  PGconn* pg = impl_->conn->get();
   const size_t opened = impl_->depth > 0 ? impl_->queuedSavepoint(impl_->depth) : std::string::npos;
   q.erase(opened == std::string::npos ? q.begin() : q.begin() + static_cast<std::ptrdiff_t>(opened),
           q.end());
+  impl_->ended = std::min(impl_->ended, q.size());
   if (impl_->depth == 0) {
     // A transaction whose BEGIN was never sent is not open on the server.
     ResultPtr r;
-    if (PQtransactionStatus(impl_->pg()) != PQTRANS_IDLE) r.reset(PQexec(impl_->pg(), "ROLLBACK"));
+    if (PQtransactionStatus(pg) != PQTRANS_IDLE) r.reset(PQexec(pg, "ROLLBACK"));
     impl_->endTransaction();
-    if (r && !resultOk(r.get())) throw StoreError(errorText(impl_->pg(), r.get()));
-  } else {
+    if (r && !resultOk(r.get())) throw StoreError(errorText(pg, r.get()));
+  } else if (impl_->lateFailure.empty()) {
+    // (After a write refused late the whole transaction is spoilt: only its own rollback
+    // reaches the server.)
     if (opened == std::string::npos) {
       const std::string sp = "a8_sp" + std::to_string(impl_->depth);
       impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);

@@ -22,6 +22,12 @@ namespace asset8::db {
 // KeyViolation) is therefore reported by that later call, at the latest by the commit of
 // the scope it was made in; a Transaction around a single write still catches it exactly.
 //
+// A run saving asset after asset lets the nested scopes of its batch end overlapping
+// (overlapNestedScopes): a scope's end then waits for nothing, its savepoint is left out
+// when the server has not seen it yet, its rows join those of the scopes before it, and
+// the writes of a few dozen scopes go together while the run works out the next ones.
+// A refusal among them is told late (LateWriteFailure), and the batch is done again.
+//
 // As on any PostgreSQL server, a statement that fails inside a transaction spoils the
 // transaction: the commit then fails too, rather than reporting success. A nested
 // Transaction (a savepoint) around work that may fail keeps the rest of the
@@ -97,6 +103,8 @@ class PgStore final : public Store {
   std::vector<std::unique_ptr<TableLock>> tryLockRows(
       std::string_view table, const std::vector<std::int64_t>& rowIds) override;
   void lockRows(const Read& read) override;
+  // Scopes that end while this is on wait for no answer; one at a time is left unanswered.
+  void overlapNestedScopes() override;
 
   ResultSet query(std::string_view sql, const Params& params = {}) override;
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;

@@ -182,6 +182,14 @@ class Store {
   // out every other writer has nothing to do.
   virtual void lockRows(const Read& read) { (void)read; }
 
+  // For the rest of the open transaction, a nested scope that commits need not wait for
+  // the server's answer: its writes travel while the caller goes on to the next item (a
+  // run saving asset after asset in a batch). A write the server refuses is then told by
+  // a later call, at the latest by the commit of the transaction, with LateWriteFailure;
+  // the transaction is spoilt, and the caller rolls it back and does its work again
+  // without this. A store that answers every write at once has nothing to do.
+  virtual void overlapNestedScopes() {}
+
   // SQL in the system's own dialect (quoted table files with alias, quoted
   // identifiers in any case, TRUE/FALSE, concat, substring, :NAME parameters).
   virtual ResultSet query(std::string_view sql, const Params& params = {}) = 0;

@@ -237,6 +237,58 @@ TEST_F(PgStoreTest, ACommitAfterAFailedStatementFails) {
   EXPECT_EQ(store->count("DEPR", {}), 1);
 }
 
+// A run lets each asset's scope end without waiting for the server. The scopes that went
+// through are kept with the commit; a refusal is told by the next call and by the commit,
+// and nothing of that transaction is kept.
+TEST_F(PgStoreTest, OverlappedScopesAreAnsweredLaterAndARefusalSpoilsTheTransaction) {
+  auto store = companyStore();
+  Record first = depr(*store, 1, 1);
+  store->insert(first);
+  auto scope = [&](int asset, int periods) {
+    Transaction one(*store);
+    for (int p = 1; p <= periods; ++p) {
+      Record d = depr(*store, asset, p);
+      store->insert(d);
+    }
+    one.commit();
+  };
+  {
+    Transaction tx(*store);
+    store->overlapNestedScopes();
+    for (int a = 2; a <= 4; ++a) scope(a, 3);
+    {
+      // Undone after the server saw it: the scopes before it stay.
+      Transaction undone(*store);
+      Record d = depr(*store, 9, 1);
+      store->insert(d);
+      EXPECT_EQ(store->count("DEPR", {}), 11);
+    }
+    scope(5, 1);
+    tx.commit();
+  }
+  EXPECT_EQ(store->count("DEPR", {}), 11);
+
+  {
+    Transaction tx(*store);
+    store->overlapNestedScopes();
+    scope(6, 2);
+    EXPECT_NO_THROW(scope(1, 1));  // a duplicate: the scope's end waits for no answer
+    EXPECT_THROW(store->count("DEPR", {}), LateWriteFailure);
+    EXPECT_THROW(scope(7, 1), LateWriteFailure);
+    EXPECT_THROW(tx.commit(), LateWriteFailure);
+  }
+  EXPECT_EQ(store->count("DEPR", {}), 11);
+  {
+    Transaction tx(*store);
+    store->overlapNestedScopes();
+    scope(1, 1);
+    EXPECT_THROW(tx.commit(), LateWriteFailure);  // the commit reads the last answers
+  }
+  Record d = depr(*store, 8, 1);
+  EXPECT_NO_THROW(store->insert(d));  // the connection is sound again
+  EXPECT_EQ(store->count("DEPR", {}), 12);
+}
+
 TEST_F(PgStoreTest, ALockDiesWithTheWorkstationThatHeldIt) {
   auto store = companyStore();
   // A second workstation takes the lock and is killed holding it.
