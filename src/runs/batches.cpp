@@ -2,12 +2,17 @@
 
 #include <exception>
 
+#include "core/error.h"
+
 namespace asset8::runs {
 
-void Batches::open() {
-  if (tx_) return;
+bool Batches::open() {
+  if (tx_) return false;
   tx_ = std::make_unique<db::Transaction>(store_);
+  if (!answered_) store_.overlapNestedScopes();
+  answered_ = false;
   started_ = std::chrono::steady_clock::now();
+  return true;
 }
 
 std::optional<LostBatch> Batches::done(const reg::AssetKey& key, bool written) {
@@ -22,6 +27,9 @@ std::optional<LostBatch> Batches::commit() {
   std::optional<LostBatch> lost;
   try {
     tx_->commit();
+  } catch (const LateWriteFailure& e) {
+    lost = LostBatch{e.what(), keys_, true};
+    answered_ = true;
   } catch (const std::exception& e) {
     lost = LostBatch{e.what(), keys_};
   }

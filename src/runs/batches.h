@@ -16,6 +16,9 @@ namespace asset8::runs {
 struct LostBatch {
   std::string error;
   std::vector<reg::AssetKey> assets;
+  // The server refused a write of one of them after the run had gone on to later assets:
+  // nothing of the batch was kept, and the run does its assets again.
+  bool again = false;
 };
 
 // Runs over many assets commit them in batches: one commit per asset would spend most of
@@ -24,6 +27,11 @@ struct LostBatch {
 // inside it is a savepoint of its own (the register's save is one transaction), so a
 // batch holds only whole assets: a run stopped or killed half-way leaves every asset
 // either done or as it was.
+//
+// On the server an asset's writes travel while the next asset is worked out (the store's
+// overlapped scopes): the run does not wait for each asset's answer. Should the server
+// refuse one, the batch is lost whole and done again, each asset then waiting for its
+// answer, so that the refusal is told to the asset it belongs to.
 class Batches {
  public:
   static constexpr int kMaxAssets = 500;
@@ -31,8 +39,8 @@ class Batches {
 
   explicit Batches(db::Store& store) : store_(store) {}
 
-  // Begins a batch unless one is open; call before each asset.
-  void open();
+  // Begins a batch unless one is open; call before each asset. True when it began one.
+  bool open();
   // Counts a whole asset into the batch, committing it when it is full or old. An asset
   // that wrote nothing cannot be lost with the batch, but still counts towards its size:
   // the rows it read stay held until the batch ends.
@@ -48,6 +56,7 @@ class Batches {
   std::vector<reg::AssetKey> keys_;
   int assets_ = 0;
   std::uint64_t ended_ = 0;
+  bool answered_ = false;  // the next batch waits for each asset's answer
   std::chrono::steady_clock::time_point started_;
 };
 

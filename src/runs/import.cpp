@@ -176,16 +176,26 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
   } finish{progress};
 
   // Whole assets committed in batches; what a failure or a stop leaves is the assets before
-  // it, and a run started again goes on after them.
+  // it, and a run started again goes on after them. A batch the server refused late is
+  // done again from its first row.
   Batches batches(session.store());
+  bool again = false;
+  struct Mark {
+    std::int64_t row = 0, imported = 0;
+  } mark;
   auto keep = [&](const std::optional<LostBatch>& lost) {
     if (!lost) return true;
+    if (lost->again) {
+      again = true;
+      return false;
+    }
     result.imported -= static_cast<std::int64_t>(lost->assets.size());
     result.error = "The last " + std::to_string(lost->assets.size()) +
                    " assets imported could not be kept: " + lost->error;
     return false;
   };
-  for (std::int64_t r = result.firstRow; r <= end; ++r) {
+  // Source row r into the register; false when the import ends there.
+  auto importRow = [&](std::int64_t r) {
     const std::vector<db::Value>& values = source.row(r);
     reg::AssetEdit edit = assets.startNew();
     auto refuse = [&](size_t i, const std::string& why) {
@@ -194,7 +204,7 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
         result.refused =
             ImportRefusal{r, text::trim(edit.row.str("ASSET_NO")), source.fields()[i], why};
       }
-      return result;
+      return false;
     };
     for (size_t i = 0; i < targets.size(); ++i) {
       if (!targets[i]) continue;
@@ -213,7 +223,7 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
       assets.startFromPurchaseDate(edit);
     edit.recalculate = options.history;
     progress.step(edit.row.str("ASSET_NO"));
-    batches.open();
+    if (batches.open()) mark = {r, result.imported};
     for (size_t i = 0; i < targets.size(); ++i) {
       if (!targets[i]) continue;
       try {
@@ -231,12 +241,29 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
         result.error = rowText(r) + " (asset " + edit.row.str("ASSET_NO") + "): " + e.what();
         result.refused = ImportRefusal{r, text::trim(edit.row.str("ASSET_NO")), {}, e.what()};
       }
-      return result;
+      return false;
     }
     ++result.imported;
-    if (!keep(batches.done(saved.key))) return result;
+    return keep(batches.done(saved.key));
+  };
+  for (std::int64_t r = result.firstRow;;) {
+    const bool past = r > end;
+    bool goOn = false;
+    try {
+      goOn = past ? keep(batches.commit()) : importRow(r);
+    } catch (const LateWriteFailure&) {
+      // Told by a read of the next row's save: the batch goes again.
+      goOn = keep(batches.commit());
+    }
+    if (again) {
+      again = false;
+      r = mark.row;
+      result.imported = mark.imported;
+      continue;
+    }
+    if (past || !goOn) break;
+    ++r;
   }
-  keep(batches.commit());
   return result;
 }
 

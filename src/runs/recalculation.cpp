@@ -228,48 +228,89 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
     Batches batches(store);
     ReadAhead ahead(assets, list, year);
     std::int64_t n = 0;
+    // Where the open batch began, and the counts then: a batch the server refused late is
+    // done again from there.
+    struct Mark {
+      size_t index = 0;
+      std::int64_t n = 0, recalculated = 0, unchanged = 0, skipped = 0, gone = 0;
+      size_t failed = 0;
+    } mark;
+    bool again = false;
+    auto settle = [&](const std::optional<LostBatch>& lost) {
+      if (lost && lost->again)
+        again = true;
+      else
+        countLost(lost, result);
+    };
+    auto recalculate = [&](size_t index) {
+      const Listed& a = list[index];
+      progress.step(recordOfText(++n, result.listed));
+      if (a.method == "NC") {
+        ++result.skipped;
+        return;
+      }
+      for (int attempt = 1;; ++attempt) {
+        if (batches.open())
+          mark = {index,          n - 1,       result.recalculated, result.unchanged,
+                  result.skipped, result.gone, result.failed.size()};
+        bool written = false;
+        try {
+          written =
+              recomputeOne(assets, a.key, options.newYear, ahead.take(index, batches.ended()));
+        } catch (const StoreConflict& e) {
+          // The other side may be waiting for what the batch holds: that goes first,
+          // then the asset is tried again in a transaction of its own.
+          settle(batches.commit());
+          if (again) return;
+          if (attempt < kConflictTries) continue;
+          result.failed.push_back({a.key, e.what()});
+          return;
+        } catch (const std::exception& e) {
+          // What the batch holds is whole; it is not kept waiting behind a failure.
+          settle(batches.commit());
+          if (again) return;
+          if (assets.find(a.key))
+            result.failed.push_back({a.key, e.what()});
+          else
+            ++result.gone;
+          return;
+        }
+        ++result.recalculated;
+        if (!written) ++result.unchanged;
+        settle(batches.done(a.key, written));
+        return;
+      }
+    };
+    auto backToMark = [&] {
+      again = false;
+      n = mark.n;
+      result.recalculated = mark.recalculated;
+      result.unchanged = mark.unchanged;
+      result.skipped = mark.skipped;
+      result.gone = mark.gone;
+      result.failed.resize(mark.failed);
+      return mark.index;
+    };
     try {
-      for (size_t index = 0; index < list.size(); ++index) {
-        const Listed& a = list[index];
-        progress.step(recordOfText(++n, result.listed));
-        if (a.method == "NC") {
-          ++result.skipped;
+      for (size_t index = 0;;) {
+        const bool end = index == list.size();
+        if (end)
+          settle(batches.commit());
+        else
+          recalculate(index);
+        if (again) {
+          index = backToMark();
           continue;
         }
-        for (int attempt = 1;; ++attempt) {
-          batches.open();
-          bool written = false;
-          try {
-            written =
-                recomputeOne(assets, a.key, options.newYear, ahead.take(index, batches.ended()));
-          } catch (const StoreConflict& e) {
-            // The other side may be waiting for what the batch holds: that goes first,
-            // then the asset is tried again in a transaction of its own.
-            countLost(batches.commit(), result);
-            if (attempt < kConflictTries) continue;
-            result.failed.push_back({a.key, e.what()});
-            break;
-          } catch (const std::exception& e) {
-            // What the batch holds is whole; it is not kept waiting behind a failure.
-            countLost(batches.commit(), result);
-            if (assets.find(a.key))
-              result.failed.push_back({a.key, e.what()});
-            else
-              ++result.gone;
-            break;
-          }
-          ++result.recalculated;
-          if (!written) ++result.unchanged;
-          countLost(batches.done(a.key, written), result);
-          break;
-        }
+        if (end) break;
+        ++index;
       }
     } catch (...) {
       // The run stops; the assets recomputed before stay recomputed.
-      countLost(batches.commit(), result);
+      settle(batches.commit());
+      if (again) backToMark();
       throw;
     }
-    countLost(batches.commit(), result);
   }
   result.assetCount = store.count("ASSET", {});
   return result;

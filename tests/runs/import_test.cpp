@@ -105,6 +105,26 @@ TEST_P(ImportTest, EveryAssetRowCountsForTheStart) {
 
 // A value that does not convert ends the run naming the row and the field; what was
 // imported stays, and the same import started again goes on from that row.
+// On the server an asset's writes travel while the next row is read; a row whose asset
+// the server refuses after the import went on still ends the run at that row.
+TEST_P(ImportTest, ARowTheServerRefusesLateEndsTheRunThere) {
+  if (!serverMode()) GTEST_SKIP() << "only the server answers an asset's writes late";
+  asset8::testing::ServerDatabase::run(
+      serverInfo(),
+      "CREATE FUNCTION acme.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NEW.\"ASSET_CODE\" = 'IM05' THEN RAISE EXCEPTION 'refused_asset'; END IF; "
+      "RETURN NEW; END $$; CREATE TRIGGER refuse BEFORE INSERT ON acme.\"FAACCDEP\" "
+      "FOR EACH ROW EXECUTE FUNCTION acme.refuse()");
+  const ImportResult r = import(csvFile(7), 0, true);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.imported, 4);
+  ASSERT_TRUE(r.refused);
+  EXPECT_EQ(r.refused->row, 5);
+  EXPECT_EQ(r.refused->assetNo, "IM05");
+  EXPECT_NE(r.error->find("refused_asset"), std::string::npos) << *r.error;
+  EXPECT_EQ(numbers(), (Strings{"IM01", "IM02", "IM03", "IM04"}));
+}
+
 TEST_P(ImportTest, ABadValueEndsTheRunAndTheNextRunGoesOn) {
   ImportResult r = import(csvFile(6, 4, "12x"), 0);
   ASSERT_FALSE(r.ok());

@@ -161,6 +161,38 @@ TEST_P(RecalculationTest, FailuresAreListedAndLeaveTheirAssetAsItWas) {
   EXPECT_EQ(rowsOfYear("COSTCTR", "ASSET_CODE", "BAD", "2011"), 0);
 }
 
+// On the server an asset's writes travel while the next asset is worked out. One the
+// server refuses after the run went on is still listed, with the server's reason, and the
+// other assets of its batch are recomputed all the same.
+TEST_P(RecalculationTest, AnAssetTheServerRefusesLateIsListedAndTheOthersAreKept) {
+  if (!serverMode()) GTEST_SKIP() << "only the server answers an asset's writes late";
+  const Strings numbers{"FA1", "FA2", "FA3", "FA4", "FA5", "FA6"};
+  for (const std::string& no : numbers) addSly(no);
+  open2011();
+  const db::Record refused = asset("FA5");
+  // The asset row is the last row an asset's save writes: the refusal comes after the
+  // run has gone on.
+  asset8::testing::ServerDatabase::run(
+      serverInfo(),
+      "CREATE FUNCTION acme.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NEW.\"ASSET_NO\" = 'FA5' THEN RAISE EXCEPTION 'refused_asset'; END IF; "
+      "RETURN NEW; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON acme.\"ASSET\" "
+      "FOR EACH ROW EXECUTE FUNCTION acme.refuse()");
+
+  const RecalculationResult r = run("201112", true);
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_EQ(r.failed[0].key.assetNo, "FA5");
+  EXPECT_NE(r.failed[0].message.find("refused_asset"), std::string::npos) << r.failed[0].message;
+  EXPECT_EQ(r.recalculated, 5);
+  for (const std::string& no : numbers) {
+    if (no == "FA5") continue;
+    EXPECT_EQ(charges(no, "2011"), Strings(12, "100.00")) << no;
+  }
+  EXPECT_EQ(asset("FA5").values(), refused.values());
+  EXPECT_EQ(rowsOfYear("DEPR", "ASSET_CODE", "FA5", "2011"), 0);
+  EXPECT_EQ(progress.steps.back(), "Rec:6 of 6");
+}
+
 TEST_P(RecalculationTest, ProgressCountsTheListAndTheStatusCountsTheAssets) {
   addSly("A1");
   add("A2", "NC", 0, 100, "201004");
