@@ -90,7 +90,7 @@ void CostCentreRows::removeAfter(std::string_view period) {
     return;
   auto where = keyOf(key_, "ASSET_CODE");
   where.push_back({"PERIOD", db::Condition::Op::Gt, std::string(period)});
-  store_.removeWhere("COSTCTR", where);
+  store_.eraseWhere("COSTCTR", where);
   written_ = true;
   std::erase_if(rows_, [&](const db::Record& r) { return textOf(r, "PERIOD") > period; });
 }
@@ -104,14 +104,14 @@ void CostCentreRows::removeRange(std::string_view from, std::string_view to) {
   auto where = keyOf(key_, "ASSET_CODE");
   where.push_back({"PERIOD", db::Condition::Op::Ge, std::string(from)});
   where.push_back({"PERIOD", db::Condition::Op::Le, std::string(to)});
-  store_.removeWhere("COSTCTR", where);
+  store_.eraseWhere("COSTCTR", where);
   written_ = true;
   std::erase_if(rows_, inRange);
 }
 
 void CostCentreRows::removeAll() {
   if (rows_.empty()) return;
-  store_.removeWhere("COSTCTR", keyOf(key_, "ASSET_CODE"));
+  store_.eraseWhere("COSTCTR", keyOf(key_, "ASSET_CODE"));
   written_ = true;
   rows_.clear();
 }
