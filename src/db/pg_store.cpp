@@ -786,7 +786,9 @@ class PgStore::Impl {
 
   // Runs a statement with text parameters, together with the writes that wait.
   ResultPtr run(const std::string& sqlText, const std::vector<Value>& params, bool prepare) {
-    const Statement st = statement(sqlText, params, prepare);
+    return run(statement(sqlText, params, prepare));
+  }
+  ResultPtr run(const Statement& st) {
     if (queued.empty()) return runNow(st);
     return std::move(sendQueued({&st}).back());
   }
@@ -796,8 +798,16 @@ class PgStore::Impl {
     std::vector<const Statement*> finals;
     finals.reserve(statements.size());
     for (const Statement& st : statements) finals.push_back(&st);
-    if (queued.empty()) return runPipeline(finals);
-    return sendQueued(finals);
+    // The numbers the transaction is expected to take are reserved in the same round trip.
+    const std::vector<Reserve*> which = depth > 0 ? expectedReserves() : std::vector<Reserve*>{};
+    std::optional<Statement> reservation;
+    if (!which.empty()) finals.push_back(&reservation.emplace(reservationStatement(which)));
+    std::vector<ResultPtr> out = queued.empty() ? runPipeline(finals) : sendQueued(finals);
+    if (reservation) {
+      takeReserved(which, out.back().get());
+      out.pop_back();
+    }
+    return out;
   }
 
   // A write that needs no answer: inside a transaction it waits for the next round trip.
@@ -890,9 +900,22 @@ class PgStore::Impl {
     res.rowIdSequence = t.rowIdSequence;
     res.autoIncSequence = t.autoIncSequence;
     std::vector<Reserve*> which{&res};
+    for (Reserve* other : expectedReserves())
+      if (other != &res) which.push_back(other);
+    takeReserved(which, run(reservationStatement(which)).get());
+  }
+
+  // The tables whose numbers the transaction will likely take and has not reserved yet.
+  std::vector<Reserve*> expectedReserves() {
+    std::vector<Reserve*> out;
     for (auto& entry : reserves)
-      if (Reserve& other = entry.second; &other != &res && other.expected && other.rowIds.empty())
-        which.push_back(&other);
+      if (Reserve& r = entry.second; r.expected && r.rowIds.empty() && !r.rowIdSequence.empty())
+        out.push_back(&r);
+    return out;
+  }
+
+  // The statement that reserves the next block of numbers of each table given.
+  static Statement reservationStatement(const std::vector<Reserve*>& which) {
     std::vector<std::string> rowIdSequences, autoIncSequences;
     std::vector<std::int64_t> counts;
     for (Reserve* r : which) {
@@ -902,22 +925,25 @@ class PgStore::Impl {
       counts.push_back(r->nextBlock);
       r->nextBlock = std::min(r->nextBlock * 2, kMaxReserve);
     }
-    ResultPtr r =
-        run("SELECT x.i, nextval(x.r::regclass), nextval(NULLIF(x.a, '')::regclass) "
-            "FROM unnest($1::text[], $2::text[], $3::integer[]) WITH ORDINALITY AS x(r, a, n, i), "
-            "generate_series(1, x.n)",
-            {Value(arrayText(rowIdSequences)), Value(arrayText(autoIncSequences)),
-             Value(arrayText(counts))},
-            true);
-    const int rows = PQntuples(r.get());
+    return statement(
+        "SELECT x.i, nextval(x.r::regclass), nextval(NULLIF(x.a, '')::regclass) "
+        "FROM unnest($1::text[], $2::text[], $3::integer[]) WITH ORDINALITY AS x(r, a, n, i), "
+        "generate_series(1, x.n)",
+        {Value(arrayText(rowIdSequences)), Value(arrayText(autoIncSequences)),
+         Value(arrayText(counts))},
+        true);
+  }
+
+  // The numbers the reservation statement handed out, to the tables they belong to.
+  static void takeReserved(const std::vector<Reserve*>& which, const PGresult* r) {
+    const int rows = PQntuples(r);
     for (int i = 0; i < rows; ++i) {
-      const std::int64_t k = parseInt(PQgetvalue(r.get(), i, 0)).value_or(0);
+      const std::int64_t k = parseInt(PQgetvalue(r, i, 0)).value_or(0);
       if (k < 1 || k > static_cast<std::int64_t>(which.size()))
         throw StoreError("The server numbered rows of an unknown table");
       Reserve& into = *which[static_cast<size_t>(k - 1)];
-      into.rowIds.push_back(parseInt(PQgetvalue(r.get(), i, 1)).value_or(0));
-      if (!PQgetisnull(r.get(), i, 2))
-        into.autoIds.push_back(parseInt(PQgetvalue(r.get(), i, 2)).value_or(0));
+      into.rowIds.push_back(parseInt(PQgetvalue(r, i, 1)).value_or(0));
+      if (!PQgetisnull(r, i, 2)) into.autoIds.push_back(parseInt(PQgetvalue(r, i, 2)).value_or(0));
     }
   }
 
