@@ -926,9 +926,9 @@ class PgStore::Impl {
       r->nextBlock = std::min(r->nextBlock * 2, kMaxReserve);
     }
     return statement(
-        "SELECT x.i, nextval(x.r::regclass), nextval(NULLIF(x.a, '')::regclass) "
-        "FROM unnest($1::text[], $2::text[], $3::integer[]) WITH ORDINALITY AS x(r, a, n, i), "
-        "generate_series(1, x.n)",
+        "WITH x AS MATERIALIZED (SELECT u.i, u.r::regclass AS r, NULLIF(u.a, '')::regclass AS a, "
+        "u.n FROM unnest($1::text[], $2::text[], $3::integer[]) WITH ORDINALITY AS u(r, a, n, i)) "
+        "SELECT x.i, nextval(x.r), nextval(x.a) FROM x, generate_series(1, x.n)",
         {Value(arrayText(rowIdSequences)), Value(arrayText(autoIncSequences)),
          Value(arrayText(counts))},
         true);
