@@ -194,10 +194,30 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
                    " assets imported could not be kept: " + lost->error;
     return false;
   };
+  // The new asset every row starts from, with the company's defaults: read once a batch
+  // rather than once a row (on the server a round trip each).
+  struct Blank {
+    reg::AssetRegister& assets;
+    const Batches& batches;
+    std::optional<reg::AssetEdit> edit;
+    std::uint64_t batch = 0;
+    reg::AssetEdit next() {
+      if (!edit || batch != batches.ended()) {
+        edit.emplace(assets.startNew());
+        batch = batches.ended();
+      }
+      // A new asset holds no lock, nothing stored and nothing read ahead.
+      reg::AssetEdit out(edit->row);
+      out.inserting = edit->inserting;
+      out.recalculate = edit->recalculate;
+      out.recalculateLocked = edit->recalculateLocked;
+      return out;
+    }
+  } blank{assets, batches, {}, 0};
   // Source row r into the register; false when the import ends there.
   auto importRow = [&](std::int64_t r) {
     const std::vector<db::Value>& values = source.row(r);
-    reg::AssetEdit edit = assets.startNew();
+    reg::AssetEdit edit = blank.next();
     auto refuse = [&](size_t i, const std::string& why) {
       if (keep(batches.commit())) {
         result.error = rowText(r) + ", field " + source.fields()[i] + ": " + why;
