@@ -263,30 +263,37 @@ TEST_F(PgStoreTest, OverlappedScopesAreAnsweredLaterAndARefusalSpoilsTheTransact
       store->insert(d);
       EXPECT_EQ(store->count("DEPR", {}), 11);
     }
+    scope(6, 1);
+    {
+      // Undone before the server saw it, after a scope whose writes still wait.
+      Transaction undone(*store);
+      Record d = depr(*store, 9, 2);
+      store->insert(d);
+    }
     scope(5, 1);
     tx.commit();
   }
-  EXPECT_EQ(store->count("DEPR", {}), 11);
+  EXPECT_EQ(store->count("DEPR", {}), 12);
 
   {
     Transaction tx(*store);
     store->overlapNestedScopes();
-    scope(6, 2);
+    scope(7, 2);
     EXPECT_NO_THROW(scope(1, 1));  // a duplicate: the scope's end waits for no answer
     EXPECT_THROW(store->count("DEPR", {}), LateWriteFailure);
-    EXPECT_THROW(scope(7, 1), LateWriteFailure);
+    EXPECT_THROW(scope(8, 1), LateWriteFailure);
     EXPECT_THROW(tx.commit(), LateWriteFailure);
   }
-  EXPECT_EQ(store->count("DEPR", {}), 11);
+  EXPECT_EQ(store->count("DEPR", {}), 12);
   {
     Transaction tx(*store);
     store->overlapNestedScopes();
     scope(1, 1);
     EXPECT_THROW(tx.commit(), LateWriteFailure);  // the commit reads the last answers
   }
-  Record d = depr(*store, 8, 1);
+  Record d = depr(*store, 10, 1);
   EXPECT_NO_THROW(store->insert(d));  // the connection is sound again
-  EXPECT_EQ(store->count("DEPR", {}), 12);
+  EXPECT_EQ(store->count("DEPR", {}), 13);
 }
 
 TEST_F(PgStoreTest, ALockDiesWithTheWorkstationThatHeldIt) {
