@@ -483,6 +483,14 @@ class PgStore::Impl {
     return std::any_of(queued.begin() + static_cast<std::ptrdiff_t>(ended), queued.end(),
                        [](const Queued& q) { return !q.safe; });
   }
+  // The release of the savepoint of that depth, waiting with the writes.
+  void queueRelease(int savepointDepth, bool safe) {
+    queued.push_back({Statement{"RELEASE a8_sp" + std::to_string(savepointDepth), {}, false},
+                      std::nullopt,
+                      0,
+                      safe,
+                      {}});
+  }
   // Where the opening of the savepoint of that depth waits; npos once it was sent.
   size_t queuedSavepoint(int savepointDepth) const {
     for (size_t i = 0; i < queued.size(); ++i)
@@ -1824,23 +1832,14 @@ void PgStore::commit() {
           q.erase(q.begin() + static_cast<std::ptrdiff_t>(opened));
           from = opened;
         } else {
-          q.push_back({Impl::Statement{"RELEASE a8_sp" + std::to_string(d), {}, false},
-                       std::nullopt,
-                       0,
-                       false,
-                       {}});
+          impl_->queueRelease(d, false);
         }
         impl_->endOverlapping(from);
       } else {
         // Releasing the savepoint of a sound transaction whose writes were all answered
-        // cannot fail, and waits too; otherwise the scope's writes are answered now, or,
-        // overlapping, read with the next call.
+        // cannot fail, and waits too; otherwise the scope's writes are answered now.
         const bool sound = !inError && !impl_->unsafeQueued();
-        q.push_back({Impl::Statement{"RELEASE a8_sp" + std::to_string(d), {}, false},
-                     std::nullopt,
-                     0,
-                     sound,
-                     {}});
+        impl_->queueRelease(d, sound);
         if (!sound) impl_->flush();
       }
     }
@@ -1889,8 +1888,8 @@ void PgStore::rollback() {
     impl_->endTransaction();
     if (r && !resultOk(r.get())) throw StoreError(errorText(pg, r.get()));
   } else if (impl_->lateFailure.empty()) {
-    // (After a write refused late the whole transaction is spoilt: only its own rollback
-    // reaches the server.)
+    // After a write refused late the whole transaction is spoilt, and only its own
+    // rollback goes to the server.
     if (opened == std::string::npos) {
       const std::string sp = "a8_sp" + std::to_string(impl_->depth);
       impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
