@@ -5,6 +5,8 @@
 // 2010, six categories, each asset with its cost-centre split of 2010. The rows are written
 // straight into the company, as an import of old data leaves them: no schedule yet.
 
+#include <fmt/core.h>
+
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -72,6 +74,20 @@ inline int countArgument(int argc, char** argv, int index, int fallback) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : 0;
+}
+
+// The command line of a benchmark over generated assets: [assets] [rounds], each a count
+// of at least 1. Anything else prints the usage line and gives nothing.
+struct Sizes {
+  int assets = 0;
+  int rounds = 0;
+};
+inline std::optional<Sizes> sizesArgument(int argc, char** argv, int assets,
+                                          std::string_view program) {
+  const Sizes sizes{countArgument(argc, argv, 1, assets), countArgument(argc, argv, 2, 1)};
+  if (sizes.assets > 0 && sizes.rounds > 0) return sizes;
+  fmt::print(stderr, "usage: {} [assets] [rounds]\n", program);
+  return std::nullopt;
 }
 
 // What one measured operation took: wall-clock and processor seconds, and how many items

@@ -216,12 +216,9 @@ Round measure(const fs::path& home, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = countArgument(argc, argv, 1, 100000);
-  const int rounds = countArgument(argc, argv, 2, 1);
-  if (count <= 0 || rounds <= 0) {
-    fmt::print(stderr, "usage: bench_runs [assets] [rounds]\n");
-    return 2;
-  }
+  const std::optional<Sizes> sizes = sizesArgument(argc, argv, 100000, "bench_runs");
+  if (!sizes) return 2;
+  const auto [count, rounds] = *sizes;
   const fs::path base =
       fs::temp_directory_path() / ("asset8-bench-runs-" + std::to_string(getpid()));
   Round best;

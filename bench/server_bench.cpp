@@ -182,23 +182,18 @@ Figures measure(const fs::path& home, int count, int round) {
     auto session = sessionOn(store, "BENCH" + suffix);
 
     runs::RecalculationResult first, second;
-    out.recalculation.seconds =
-        secondsOf([&] { first = runs::runRecalculation(*session, quiet, silent, {}); },
-                  &out.recalculation.cpu);
+    out.recalculation =
+        measured(0, [&] { first = runs::runRecalculation(*session, quiet, silent, {}); });
     out.recalculation.items = static_cast<double>(first.recalculated);
     out.newYearRows = static_cast<double>(scheduleRowsWritten(store, [&] {
-      out.newYear.seconds = secondsOf(
-          [&] {
-            second = runs::runRecalculation(*session, quiet, silent, {"201112", true});
-          },
-          &out.newYear.cpu);
+      out.newYear = measured(0, [&] {
+        second = runs::runRecalculation(*session, quiet, silent, {"201112", true});
+      });
     }));
     out.newYear.items = static_cast<double>(second.recalculated);
     if (!first.failed.empty()) problem("recalculation", first.failed.front().message);
     if (!second.failed.empty()) problem("new year", second.failed.front().message);
-    out.currentValues.seconds =
-        secondsOf([&] { runs::runCurrentValues(*session, quiet, silent); }, &out.currentValues.cpu);
-    out.currentValues.items = count;
+    out.currentValues = measured(count, [&] { runs::runCurrentValues(*session, quiet, silent); });
   }
 
   {
@@ -214,11 +209,9 @@ Figures measure(const fs::path& home, int count, int round) {
     }
     const auto source = runs::openCsvSource(csv);
     runs::ImportResult r;
-    out.import.seconds = secondsOf(
-        [&] {
-          r = runs::runImport(*session, quiet, silent, *source, {.limit = 0, .history = true});
-        },
-        &out.import.cpu);
+    out.import = measured(0, [&] {
+      r = runs::runImport(*session, quiet, silent, *source, {.limit = 0, .history = true});
+    });
     out.import.items = static_cast<double>(r.imported);
     if (!r.ok()) problem("import", *r.error);
   }
@@ -227,21 +220,18 @@ Figures measure(const fs::path& home, int count, int round) {
     app::CompanyConnection connection = freshCompany(catalogue, "SAVE" + suffix);
     auto session = sessionOn(*connection.store, "SAVE" + suffix);
     reg::AssetRegister assets(*session, quiet);
-    out.save.seconds = secondsOf(
-        [&] {
-          for (int i = 0; i < count; ++i) {
-            reg::AssetEdit e = assets.startNew();
-            assets.set(e, "ASSET_NO", number(i));
-            assets.set(e, "STD_METHOD", "SLY");
-            assets.set(e, "DEP_FACTOR", "5");
-            assets.set(e, "STD_ISPRORATE_FULL", "P");
-            assets.set(e, "PURCHASE_COST", Money::fromCents(600000 + i));
-            assets.set(e, "START_DEPR", "201004");
-            assets.save(e);
-          }
-        },
-        &out.save.cpu);
-    out.save.items = count;
+    out.save = measured(count, [&] {
+      for (int i = 0; i < count; ++i) {
+        reg::AssetEdit e = assets.startNew();
+        assets.set(e, "ASSET_NO", number(i));
+        assets.set(e, "STD_METHOD", "SLY");
+        assets.set(e, "DEP_FACTOR", "5");
+        assets.set(e, "STD_ISPRORATE_FULL", "P");
+        assets.set(e, "PURCHASE_COST", Money::fromCents(600000 + i));
+        assets.set(e, "START_DEPR", "201004");
+        assets.save(e);
+      }
+    });
   }
 
   {
@@ -249,8 +239,7 @@ Figures measure(const fs::path& home, int count, int round) {
     generate(*connection.store, count);
     connection.store->removeWhere("COSTCTR", {});
     long long rows = 0;
-    out.plain.seconds =
-        secondsOf([&] { rows = plainInsert(*connection.store, count); }, &out.plain.cpu);
+    out.plain = measured(0, [&] { rows = plainInsert(*connection.store, count); });
     out.plain.items = static_cast<double>(rows);
   }
   return out;
@@ -277,12 +266,9 @@ void printFigures(const char* where, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = countArgument(argc, argv, 1, 5000);
-  const int rounds = countArgument(argc, argv, 2, 1);
-  if (count <= 0 || rounds <= 0) {
-    fmt::print(stderr, "usage: bench_server [assets] [rounds]\n");
-    return 2;
-  }
+  const std::optional<Sizes> sizes = sizesArgument(argc, argv, 5000, "bench_server");
+  if (!sizes) return 2;
+  const auto [count, rounds] = *sizes;
   const fs::path base =
       fs::temp_directory_path() / ("asset8-bench-server-" + std::to_string(getpid()));
   fs::remove_all(base);

@@ -421,15 +421,15 @@ class PgStore::Impl {
 
   // ---- scopes that end without waiting ------------------------------------------------
   //
-  // With `overlap` on (overlapNestedScopes) a nested scope's commit sends its writes and the
-  // release of its savepoint without reading the answers: they are read by the next call
-  // that reaches the server, before it sends anything. A refusal among them spoils the
-  // transaction; it is kept in `lateFailure` and told by every later call as
-  // LateWriteFailure, until the transaction is rolled back.
+  // With `overlap` on (overlapNestedScopes) the writes of the nested scopes that ended
+  // gather (endOverlapping) and go in one pipeline whose answers are not waited for: they
+  // are read by the next call that reaches the server, before it sends anything. A refusal
+  // among them spoils the transaction; it is kept in `lateFailure` and told by every later
+  // call as LateWriteFailure, until the transaction is rolled back.
   bool overlap = false;
   std::string lateFailure;
 
-  // The connection, for a statement: the answers of a scope's end that were not waited
+  // The connection, for a statement: the answers of writes that were not waited
   // for are read first.
   PGconn* pg() {
     answerPending();
@@ -666,8 +666,8 @@ class PgStore::Impl {
     return out;
   }
 
-  // Reads the answers of a scope's end that was not waited for; a refusal is kept for the
-  // calls that follow.
+  // Reads the answers of the writes sent without waiting; a refusal is kept for the calls
+  // that follow.
   void answerPending() {
     if (!unanswered) return;
     const Pipeline p = std::move(*unanswered);

@@ -103,7 +103,8 @@ class PgStore final : public Store {
   std::vector<std::unique_ptr<TableLock>> tryLockRows(
       std::string_view table, const std::vector<std::int64_t>& rowIds) override;
   void lockRows(const Read& read) override;
-  // Scopes that end while this is on wait for no answer; one at a time is left unanswered.
+  // Scopes that end while this is on wait for no answer; one pipeline of their writes at
+  // a time is left unanswered.
   void overlapNestedScopes() override;
 
   ResultSet query(std::string_view sql, const Params& params = {}) override;
