@@ -125,6 +125,20 @@ Date Date::endOfMonth() const {
 std::string Date::toIso() const {
   int y, m, d;
   civilFromDays(days_ - kEpochOffset, y, m, d);
+  // Every stored row carries a date: the usual years are written digit by digit.
+  if (y >= 0 && y <= 9999) {
+    auto digit = [](int v) { return static_cast<char>('0' + v); };
+    return {digit(y / 1000),
+            digit(y / 100 % 10),
+            digit(y / 10 % 10),
+            digit(y % 10),
+            '-',
+            digit(m / 10),
+            digit(m % 10),
+            '-',
+            digit(d / 10),
+            digit(d % 10)};
+  }
   char buf[40];  // room for any int, so that no optimiser sees a possible cut
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
   return buf;

@@ -30,7 +30,14 @@ int numberOf(std::string_view p) {
   return p.size() > 4 ? digits(p.substr(4, 2)) : 0;
 }
 
+// The runs make twelve periods of every asset: the usual years and numbers are written digit
+// by digit, anything else as printf has it.
 std::string make(int year, int number) {
+  if (year >= 0 && year <= 9999 && number >= 0 && number <= 99) {
+    auto digit = [](int v) { return static_cast<char>('0' + v); };
+    return {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10),
+            digit(year % 10),   digit(number / 10),     digit(number % 10)};
+  }
   char buf[24];
   std::snprintf(buf, sizeof buf, "%04d%02d", year, number);
   return buf;

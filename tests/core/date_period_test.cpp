@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/date.h"
 #include "core/date_text.h"
 #include "core/period.h"
@@ -21,6 +23,8 @@ TEST(Date, CalendarArithmetic) {
   EXPECT_EQ(Date::fromYmd(2012, 1, 31).addMonths(1).toIso(), "2012-02-29");
   EXPECT_EQ(Date::fromYmd(2011, 2, 3).endOfMonth().toIso(), "2011-02-28");
   EXPECT_EQ(Date::fromYmd(2010, 12, 31).addDays(1).toIso(), "2011-01-01");
+  EXPECT_EQ(Date::fromYmd(9999, 12, 31).toIso(), "9999-12-31");
+  EXPECT_EQ(Date::fromYmd(1, 2, 3).toIso(), "0001-02-03");
   EXPECT_FALSE(Date::parseIso("2011-02-29"));
   EXPECT_FALSE(Date::parseIso("2011-2-3"));
   EXPECT_EQ(Date::parseIso("2000-02-29")->day(), 29);
@@ -53,6 +57,15 @@ TEST(Period, Stepping) {
   EXPECT_EQ(period::next("201005"), "201006");
   EXPECT_EQ(period::previous("201001"), "200912");
   EXPECT_EQ(period::previous("201005"), "201004");
+  // Written digit by digit in the usual range, as printf has it outside.
+  for (const auto& [year, number, text] : {std::tuple{2010, 1, "201001"},
+                                           {0, 0, "000000"},
+                                           {9999, 99, "999999"},
+                                           {987, 7, "098707"},
+                                           {10000, 1, "1000001"},
+                                           {-1, 3, "-00103"},
+                                           {2010, 100, "2010100"}})
+    EXPECT_EQ(period::make(year, number), text) << year << "/" << number;
 }
 
 TEST(Period, Differences) {
