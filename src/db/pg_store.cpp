@@ -1354,10 +1354,11 @@ void visitRecords(const std::shared_ptr<const TableDef>& def, const PGresult* r,
   const int rows = PQntuples(r);
   const size_t n = def->fields.size();
   for (int row = 0; row < rows; ++row) {
-    Record rec(def);
-    rec.setRowId(parseInt(PQgetvalue(r, row, 0)).value_or(0));
+    std::vector<Value> values;
+    values.reserve(n);
     for (size_t i = 0; i < n; ++i)
-      rec[i] = fieldCell(def->fields[i], r, row, static_cast<int>(i + 1));
+      values.push_back(fieldCell(def->fields[i], r, row, static_cast<int>(i + 1)));
+    Record rec(def, std::move(values), parseInt(PQgetvalue(r, row, 0)).value_or(0));
     if (!visit(rec)) return;
   }
 }

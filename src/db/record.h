@@ -17,6 +17,8 @@ namespace asset8::db {
 class Record {
  public:
   explicit Record(std::shared_ptr<const TableDef> table);
+  // A row as a store read it: a value for each field of the table, in the table's order.
+  Record(std::shared_ptr<const TableDef> table, std::vector<Value> values, std::int64_t rowId);
 
   const TableDef& table() const { return *table_; }
   const std::shared_ptr<const TableDef>& tablePtr() const { return table_; }
@@ -24,7 +26,7 @@ class Record {
   void setRowId(std::int64_t id) { rowId_ = id; }
   bool stored() const { return rowId_ != 0; }
 
-  bool has(FieldName field) const { return table_->fieldIndex(field) >= 0; }
+  bool has(FieldName field) const { return find(field) >= 0; }
   // Throws StoreError for a field the table does not have.
   const Value& get(FieldName field) const;
   Value& at(FieldName field);
@@ -43,6 +45,8 @@ class Record {
   bool isNull(FieldName f) const { return get(f).isNull(); }
 
  private:
+  // The index of a field, -1 when the table has none of that name.
+  int find(std::string_view field) const;
   size_t indexOf(std::string_view field) const;
 
   std::shared_ptr<const TableDef> table_;

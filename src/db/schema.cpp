@@ -151,6 +151,12 @@ int TableDef::fieldIndex(std::string_view wanted) const {
   return it == byNameNoCase_.end() ? -1 : it->second;
 }
 
+size_t TableDef::position(std::string_view wanted) const {
+  const int i = fieldIndex(wanted);
+  if (i < 0) throw StoreError("Field " + std::string(wanted) + " not found in " + name);
+  return static_cast<size_t>(i);
+}
+
 const FieldDef* TableDef::field(std::string_view wanted) const {
   const int i = fieldIndex(wanted);
   return i < 0 ? nullptr : &fields[static_cast<size_t>(i)];

@@ -83,6 +83,8 @@ struct TableDef {
 
   // Field index by name, any case; -1 when the table has no such field.
   int fieldIndex(std::string_view field) const;
+  // The same for a field the table must have: StoreError when it has none.
+  size_t position(std::string_view field) const;
   const FieldDef* field(std::string_view name) const;
   const TagDef* tag(std::string_view name) const;
   // Builds the name lookup; called once the fields are complete.

@@ -80,11 +80,15 @@ Value column(sqlite3_stmt* st, int i) {
 
 // A column's value as the field holds it, read straight from the statement: the usual
 // storage of each type without a value in between, anything else as fieldValue() has it.
+// The column is taken once and read through the value calls, which skip the statement's
+// checks of each column call: the store's connections hold no mutex, so the value needs none.
 Value fieldColumn(const FieldDef& f, sqlite3_stmt* st, int i) {
-  const int type = sqlite3_column_type(st, i);
+  sqlite3_value* v = sqlite3_column_value(st, i);
+  const int type = sqlite3_value_type(v);
   auto text = [&] {
-    return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                            static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    // The text first, then its length in bytes, as the engine documents the pair.
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v)));
   };
   switch (f.type) {
     case FieldType::Char:
@@ -98,18 +102,17 @@ Value fieldColumn(const FieldDef& f, sqlite3_stmt* st, int i) {
       break;
     case FieldType::Money:
       if (type == SQLITE_NULL) return Value();
-      if (type == SQLITE_INTEGER) return Value(Money::fromUnits(sqlite3_column_int64(st, i)));
+      if (type == SQLITE_INTEGER) return Value(Money::fromUnits(sqlite3_value_int64(v)));
       break;
     case FieldType::Integer:
     case FieldType::Short:
     case FieldType::AutoInc:
       if (type == SQLITE_NULL) return Value();
-      if (type == SQLITE_INTEGER)
-        return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+      if (type == SQLITE_INTEGER) return Value(static_cast<std::int64_t>(sqlite3_value_int64(v)));
       break;
     case FieldType::Double:
       if (type == SQLITE_NULL) return Value();
-      if (type == SQLITE_FLOAT) return Value(sqlite3_column_double(st, i));
+      if (type == SQLITE_FLOAT) return Value(sqlite3_value_double(v));
       break;
     default:
       break;
@@ -351,6 +354,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
   // file; only an unusually large one still is. Set once, before the engine starts.
   static const int journalInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20);
   (void)journalInMemory;
+  // Nothing reads the engine's memory statistics; kept, they cost a lock on every allocation.
+  static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)noMemoryStatistics;
   std::unique_ptr<SqliteStore> store(new SqliteStore(file, schema));
   int flags = SQLITE_OPEN_NOMUTEX;
   flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -468,10 +474,11 @@ void SqliteStore::scan(const Read& read, const std::function<bool(Record&)>& vis
   int rc;
   const size_t n = def->fields.size();
   while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
-    Record rec(def);
-    rec.setRowId(sqlite3_column_int64(use.get(), 0));
+    std::vector<Value> values;
+    values.reserve(n);
     for (size_t i = 0; i < n; ++i)
-      rec[i] = fieldColumn(def->fields[i], use.get(), static_cast<int>(i + 1));
+      values.push_back(fieldColumn(def->fields[i], use.get(), static_cast<int>(i + 1)));
+    Record rec(def, std::move(values), sqlite3_column_int64(use.get(), 0));
     if (!visit(rec)) return;
   }
   if (rc != SQLITE_DONE) fail(impl_->db, rc);
