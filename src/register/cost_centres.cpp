@@ -9,32 +9,34 @@ namespace asset8::reg {
 namespace {
 
 // A text field of a stored row, without a copy (text fields are never null once read).
-std::string_view textOf(const db::Record& r, db::FieldName field) {
-  const db::Value& v = r.get(field);
+std::string_view textOf(const db::Record& r, size_t at) {
+  const db::Value& v = r[at];
   return v.is<std::string>() ? std::string_view(std::get<std::string>(v.variant()))
                              : std::string_view();
-}
-
-bool rowBefore(const db::Record& r, std::string_view period, std::string_view centre) {
-  const std::string_view p = textOf(r, "PERIOD");
-  if (p != period) return p < period;
-  return textOf(r, "COST_CENTER") < centre;
 }
 
 }  // namespace
 
 CostCentreRows::CostCentreRows(db::Store& store, AssetKey key, AheadRows* ahead)
-    : store_(store), key_(std::move(key)), rows_(readCostCentreRows(store_, key_, ahead)) {}
+    : store_(store),
+      key_(std::move(key)),
+      rows_(readCostCentreRows(store_, key_, ahead)),
+      periodAt_(store_.table("COSTCTR")->position("PERIOD")),
+      centreAt_(store_.table("COSTCTR")->position("COST_CENTER")) {}
+
+std::string_view CostCentreRows::periodOf(const db::Record& r) const {
+  return textOf(r, periodAt_);
+}
 
 bool CostCentreRows::hasPeriod(std::string_view period) const {
   return std::any_of(rows_.begin(), rows_.end(),
-                     [&](const db::Record& r) { return textOf(r, "PERIOD") == period; });
+                     [&](const db::Record& r) { return periodOf(r) == period; });
 }
 
 SplitList CostCentreRows::splitOf(std::string_view period) const {
   SplitList out;
   for (const db::Record& r : rows_)
-    if (textOf(r, "PERIOD") == period) out.push_back({r.str("COST_CENTER"), r.dbl("PERCENT")});
+    if (periodOf(r) == period) out.push_back({r.str("COST_CENTER"), r.dbl("PERCENT")});
   return out;
 }
 
@@ -57,7 +59,7 @@ std::vector<std::string> CostCentreRows::periods() const {
 
 void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const db::Record& r) {
-    return textOf(r, "PERIOD") == period && textOf(r, "COST_CENTER") == entry.costCentre;
+    return periodOf(r) == period && textOf(r, centreAt_) == entry.costCentre;
   });
   if (it != rows_.end()) {
     if (it->dbl("PERCENT") == entry.percent) return;
@@ -75,7 +77,8 @@ void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
   store_.insert(r);
   written_ = true;
   auto at = std::find_if(rows_.begin(), rows_.end(), [&](const db::Record& x) {
-    return !rowBefore(x, period, entry.costCentre);
+    const std::string_view p = periodOf(x);
+    return p != period ? p > period : textOf(x, centreAt_) >= entry.costCentre;
   });
   rows_.insert(at, std::move(r));
 }
@@ -86,18 +89,18 @@ void CostCentreRows::removePeriod(std::string_view period) {
 
 void CostCentreRows::removeAfter(std::string_view period) {
   if (std::none_of(rows_.begin(), rows_.end(),
-                   [&](const db::Record& r) { return textOf(r, "PERIOD") > period; }))
+                   [&](const db::Record& r) { return periodOf(r) > period; }))
     return;
   auto where = keyOf(key_, "ASSET_CODE");
   where.push_back({"PERIOD", db::Condition::Op::Gt, std::string(period)});
   store_.eraseWhere("COSTCTR", where);
   written_ = true;
-  std::erase_if(rows_, [&](const db::Record& r) { return textOf(r, "PERIOD") > period; });
+  std::erase_if(rows_, [&](const db::Record& r) { return periodOf(r) > period; });
 }
 
 void CostCentreRows::removeRange(std::string_view from, std::string_view to) {
   auto inRange = [&](const db::Record& r) {
-    const std::string_view p = textOf(r, "PERIOD");
+    const std::string_view p = periodOf(r);
     return p >= from && p <= to;
   };
   if (std::none_of(rows_.begin(), rows_.end(), inRange)) return;

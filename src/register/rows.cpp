@@ -121,6 +121,7 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
   // its rows to every record of that number and date, as the save's own read does).
   std::unordered_map<std::string, std::vector<size_t>> records;
   const std::vector<size_t> none;
+  const size_t assetPeriodAt = out.front().asset.table().position("DISPOSE_PERIOD");
   for (size_t i = 0; i < out.size(); ++i)
     records[codeAndDate(out[i].asset.str("ASSET_NO"), out[i].asset.date("DISPOSE_DATE"))].push_back(
         i);
@@ -133,21 +134,24 @@ std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
     std::vector<std::string> order{std::string(c.code), "DISPOSE_DATE"};
     if (!c.period.view().empty()) order.emplace_back(c.period);
     order.insert(order.end(), c.order.begin(), c.order.end());
-    // The rows come by key: the records of a key are looked up when it changes.
-    std::string code;
-    Date date;
+    // The rows come by key: the records of a key are looked up when it changes. Every row
+    // is compared, so the key's fields are found by position.
+    const db::TableDef& def = *store.table(c.table);
+    const size_t codeAt = def.position(c.code), dateAt = def.position("DISPOSE_DATE");
+    const size_t periodAt = c.period.view().empty() ? 0 : def.position(c.period);
+    db::Value code, date;
     const std::vector<size_t>* to = nullptr;
     std::vector<std::vector<db::Record>*> takers;
     for (db::Record& r : store.read(db::Read{c.table, std::move(where), std::move(order)})) {
-      if (!to || r.get(c.code) != db::Value(code) || r.date("DISPOSE_DATE") != date) {
-        code = r.str(c.code);
-        date = r.date("DISPOSE_DATE");
-        auto it = records.find(codeAndDate(code, date));
+      if (!to || r[codeAt] != code || r[dateAt] != date) {
+        code = r[codeAt];
+        date = r[dateAt];
+        auto it = records.find(codeAndDate(code.toString(), date.toDate()));
         to = it == records.end() ? &none : &it->second;
       }
       takers.clear();
       for (const size_t i : *to)
-        if (c.period.view().empty() || out[i].asset.get("DISPOSE_PERIOD") == r.get(c.period))
+        if (c.period.view().empty() || out[i].asset[assetPeriodAt] == r[periodAt])
           takers.push_back(&(out[i].rows.*c.ahead));
       // The last to take the row takes it as it is.
       for (size_t k = 0; k + 1 < takers.size(); ++k) takers[k]->push_back(r);
