@@ -348,15 +348,17 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     if (fd < 0) throw StoreError("Cannot create " + file.string());
     ::close(fd);
   }
-  // A run keeps each asset in a savepoint of its own, and the engine copies every page
-  // an asset changes into the savepoint's journal first. Kept in memory up to 1 MB rather
-  // than the engine's 64 KB, the journal of a whole asset is never written to a temporary
-  // file; only an unusually large one still is. Set once, before the engine starts.
-  static const int journalInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20);
-  (void)journalInMemory;
-  // Nothing reads the engine's memory statistics; kept, they cost a lock on every allocation.
-  static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  (void)noMemoryStatistics;
+  // Set once, before the engine starts. A run keeps each asset in a savepoint of its own,
+  // and the engine copies every page an asset changes into the savepoint's journal first:
+  // kept in memory up to 1 MB rather than the engine's 64 KB, the journal of a whole asset is
+  // never written to a temporary file. Nothing reads the engine's memory statistics; kept,
+  // they would cost a lock on every allocation.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   std::unique_ptr<SqliteStore> store(new SqliteStore(file, schema));
   int flags = SQLITE_OPEN_NOMUTEX;
   flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
