@@ -49,6 +49,8 @@ class Batches {
   std::optional<LostBatch> commit();
   // How many batches have ended: what was read under a batch is good while this stays.
   std::uint64_t ended() const { return ended_; }
+  // How many more assets the open batch takes before it is full (it may end sooner, by time).
+  size_t room() const { return static_cast<size_t>(kMaxAssets - assets_); }
 
  private:
   db::Store& store_;

@@ -1,5 +1,6 @@
 #include "runs/recalculation.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "core/error.h"
@@ -118,10 +119,12 @@ class ReadAhead {
       : assets_(assets), list_(list), year_(std::move(year)) {}
 
   // The asset at `index` of the list with its rows, nullopt when it is no longer there.
-  std::optional<reg::AheadAsset> take(size_t index, std::uint64_t batch) {
+  // `room`: the assets the batch still takes; a stretch reads no more than that, so that
+  // little of it is read again by the next batch.
+  std::optional<reg::AheadAsset> take(size_t index, std::uint64_t batch, size_t room) {
     if (batch != batch_ || index < from_ || index >= to_) {
       from_ = index;
-      to_ = std::min(list_.size(), index + kStretch);
+      to_ = std::min(list_.size(), index + std::clamp<size_t>(room, 1, kStretch));
       batch_ = batch;
       const std::string& first = list_[from_].key.assetNo;
       const std::string& last = list_[to_ - 1].key.assetNo;
@@ -255,8 +258,8 @@ RecalculationResult runRecalculation(app::Session& session, Prompter& prompter, 
                   result.skipped, result.gone, result.failed.size()};
         bool written = false;
         try {
-          written =
-              recomputeOne(assets, a.key, options.newYear, ahead.take(index, batches.ended()));
+          written = recomputeOne(assets, a.key, options.newYear,
+                                 ahead.take(index, batches.ended(), batches.room()));
         } catch (const StoreConflict& e) {
           // The other side may be waiting for what the batch holds: that goes first,
           // then the asset is tried again in a transaction of its own.
