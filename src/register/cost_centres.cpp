@@ -24,19 +24,15 @@ CostCentreRows::CostCentreRows(db::Store& store, AssetKey key, AheadRows* ahead)
       periodAt_(store_.table("COSTCTR")->position("PERIOD")),
       centreAt_(store_.table("COSTCTR")->position("COST_CENTER")) {}
 
-std::string_view CostCentreRows::periodOf(const db::Record& r) const {
-  return textOf(r, periodAt_);
-}
-
 bool CostCentreRows::hasPeriod(std::string_view period) const {
   return std::any_of(rows_.begin(), rows_.end(),
-                     [&](const db::Record& r) { return periodOf(r) == period; });
+                     [&](const db::Record& r) { return textOf(r, periodAt_) == period; });
 }
 
 SplitList CostCentreRows::splitOf(std::string_view period) const {
   SplitList out;
   for (const db::Record& r : rows_)
-    if (periodOf(r) == period) out.push_back({r.str("COST_CENTER"), r.dbl("PERCENT")});
+    if (textOf(r, periodAt_) == period) out.push_back({r.str("COST_CENTER"), r.dbl("PERCENT")});
   return out;
 }
 
@@ -59,7 +55,7 @@ std::vector<std::string> CostCentreRows::periods() const {
 
 void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const db::Record& r) {
-    return periodOf(r) == period && textOf(r, centreAt_) == entry.costCentre;
+    return textOf(r, periodAt_) == period && textOf(r, centreAt_) == entry.costCentre;
   });
   if (it != rows_.end()) {
     if (it->dbl("PERCENT") == entry.percent) return;
@@ -77,7 +73,7 @@ void CostCentreRows::put(std::string_view period, const SplitEntry& entry) {
   store_.insert(r);
   written_ = true;
   auto at = std::find_if(rows_.begin(), rows_.end(), [&](const db::Record& x) {
-    const std::string_view p = periodOf(x);
+    const std::string_view p = textOf(x, periodAt_);
     return p != period ? p > period : textOf(x, centreAt_) >= entry.costCentre;
   });
   rows_.insert(at, std::move(r));
@@ -89,18 +85,18 @@ void CostCentreRows::removePeriod(std::string_view period) {
 
 void CostCentreRows::removeAfter(std::string_view period) {
   if (std::none_of(rows_.begin(), rows_.end(),
-                   [&](const db::Record& r) { return periodOf(r) > period; }))
+                   [&](const db::Record& r) { return textOf(r, periodAt_) > period; }))
     return;
   auto where = keyOf(key_, "ASSET_CODE");
   where.push_back({"PERIOD", db::Condition::Op::Gt, std::string(period)});
   store_.eraseWhere("COSTCTR", where);
   written_ = true;
-  std::erase_if(rows_, [&](const db::Record& r) { return periodOf(r) > period; });
+  std::erase_if(rows_, [&](const db::Record& r) { return textOf(r, periodAt_) > period; });
 }
 
 void CostCentreRows::removeRange(std::string_view from, std::string_view to) {
   auto inRange = [&](const db::Record& r) {
-    const std::string_view p = periodOf(r);
+    const std::string_view p = textOf(r, periodAt_);
     return p >= from && p <= to;
   };
   if (std::none_of(rows_.begin(), rows_.end(), inRange)) return;

@@ -55,8 +55,6 @@ class CostCentreRows {
   bool written_ = false;
   // Where COSTCTR keeps the period and the cost centre: every row is compared by them.
   size_t periodAt_, centreAt_;
-
-  std::string_view periodOf(const db::Record& r) const;
 };
 
 // Seeding of a new asset: every month of every year from `firstYear` to `lastYear` gets
