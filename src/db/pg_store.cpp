@@ -283,21 +283,6 @@ bool validSchemaName(std::string_view s) {
 
 void ignoreNotice(void*, const char*) {}
 
-// A list of texts as the text of an SQL array parameter: "{\"a\",\"b\"}".
-std::string arrayText(const std::vector<std::string>& texts) {
-  std::string out = "{";
-  for (const std::string& t : texts) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    for (const char c : t) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    out += '"';
-  }
-  return out + "}";
-}
-
 // A list of numbers as the text of an SQL array parameter: "{1,2,3}".
 std::string arrayText(const std::vector<std::int64_t>& numbers) {
   std::string out = "{";
@@ -922,24 +907,26 @@ class PgStore::Impl {
     return out;
   }
 
-  // The statement that reserves the next block of numbers of each table given.
+  // The statement that reserves the next block of numbers of each table given. Its text
+  // depends only on how many tables it numbers, so that the server plans it once for each
+  // count and not again at every transaction.
   static Statement reservationStatement(const std::vector<Reserve*>& which) {
-    std::vector<std::string> rowIdSequences, autoIncSequences;
-    std::vector<std::int64_t> counts;
-    for (Reserve* r : which) {
-      r->expected = false;
-      rowIdSequences.push_back(r->rowIdSequence);
-      autoIncSequences.push_back(r->autoIncSequence);
-      counts.push_back(r->nextBlock);
-      r->nextBlock = std::min(r->nextBlock * 2, kMaxReserve);
+    std::string sqlText = "SELECT x.i, nextval(x.r), nextval(x.a) FROM (VALUES ";
+    std::vector<Value> params;
+    for (size_t k = 0; k < which.size(); ++k) {
+      Reserve& r = *which[k];
+      r.expected = false;
+      const size_t at = params.size();
+      sqlText += (k ? ", (" : "(") + std::to_string(k + 1) + ", $" + std::to_string(at + 1) +
+                 "::regclass, $" + std::to_string(at + 2) + "::regclass, $" +
+                 std::to_string(at + 3) + "::integer)";
+      params.emplace_back(r.rowIdSequence);
+      params.push_back(r.autoIncSequence.empty() ? Value() : Value(r.autoIncSequence));
+      params.emplace_back(r.nextBlock);
+      r.nextBlock = std::min(r.nextBlock * 2, kMaxReserve);
     }
-    return statement(
-        "WITH x AS MATERIALIZED (SELECT u.i, u.r::regclass AS r, NULLIF(u.a, '')::regclass AS a, "
-        "u.n FROM unnest($1::text[], $2::text[], $3::integer[]) WITH ORDINALITY AS u(r, a, n, i)) "
-        "SELECT x.i, nextval(x.r), nextval(x.a) FROM x, generate_series(1, x.n)",
-        {Value(arrayText(rowIdSequences)), Value(arrayText(autoIncSequences)),
-         Value(arrayText(counts))},
-        true);
+    sqlText += ") AS x(i, r, a, n), generate_series(1, x.n)";
+    return statement(std::move(sqlText), params, true);
   }
 
   // The numbers the reservation statement handed out, to the tables they belong to.
