@@ -219,27 +219,25 @@ Value fieldCell(const FieldDef& f, const PGresult* r, int row, int col) {
 std::string positional(const std::string& sqlText) {
   std::string out;
   out.reserve(sqlText.size());
-  char quote = 0;
-  for (size_t i = 0; i < sqlText.size(); ++i) {
+  size_t from = 0;
+  for (size_t i = sqlText.find_first_of(":\"'"); i != std::string::npos;
+       i = sqlText.find_first_of(":\"'", i)) {
     const char c = sqlText[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      out += c;
+    if (c != ':') {
+      // A quoted name or text is copied as it stands.
+      const size_t end = sqlText.find(c, i + 1);
+      i = end == std::string::npos ? sqlText.size() : end + 1;
       continue;
     }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      out += c;
-      continue;
-    }
-    if (c == ':' && i + 2 < sqlText.size() && sqlText[i + 1] == 'p' &&
+    if (i + 2 < sqlText.size() && sqlText[i + 1] == 'p' &&
         std::isdigit(static_cast<unsigned char>(sqlText[i + 2]))) {
+      out.append(sqlText, from, i - from);
       out += '$';
-      ++i;  // the 'p'; the digits follow as they are
-      continue;
+      from = i + 2;  // the digits follow as they are
     }
-    out += c;
+    ++i;
   }
+  out.append(sqlText, from, std::string::npos);
   return out;
 }
 
@@ -824,6 +822,7 @@ class PgStore::Impl {
   void forgetStatements() {
     // A table made afresh numbers its rows from the start again.
     reserves.clear();
+    insertTexts.clear();
     if (prepared.empty()) return;
     exec("DEALLOCATE ALL");
     prepared.clear();
@@ -1008,29 +1007,38 @@ class PgStore::Impl {
     runNow(advanceStatement(sequence, value));
   }
 
+  // The text of a multi-row INSERT of `n` rows into a table, made once.
+  std::unordered_map<std::string, std::string> insertTexts;
+  const std::string& insertText(const TableDef& def, size_t n) {
+    std::string& text = insertTexts[def.name + '\x1f' + std::to_string(n)];
+    if (!text.empty()) return text;
+    text = "INSERT INTO " + quoteIdent(def.name) + " (" + quoteIdent(kRowId);
+    for (const auto& f : def.fields) text += ", " + quoteIdent(f.name);
+    text += ") VALUES ";
+    const size_t width = def.fields.size() + 1;
+    for (size_t r = 0; r < n; ++r) {
+      text += r ? ", (" : "(";
+      for (size_t c = 0; c < width; ++c) {
+        if (c) text += ", ";
+        text += "$" + std::to_string(r * width + c + 1);
+      }
+      text += ')';
+    }
+    return text;
+  }
+
   // A few rows as multi-row INSERTs of 1, 2, 4 ... kInsertRows rows, so that a handful
   // of prepared texts per table serves any number of rows.
   void insertStatements(const Rows& rows, std::deque<Statement>& out) {
     const TableDef& def = *rows.def;
-    std::string head = "INSERT INTO " + quoteIdent(def.name) + " (" + quoteIdent(kRowId);
-    for (const auto& f : def.fields) head += ", " + quoteIdent(f.name);
-    head += ") VALUES ";
-    const size_t width = def.fields.size() + 1;
     size_t next = 0;
     while (next < rows.rows.size()) {
       size_t n = kInsertRows;
       while (n > rows.rows.size() - next) n /= 2;
-      Statement st{head, {}, true};
-      st.params.reserve(n * width);
-      for (size_t r = 0; r < n; ++r) {
-        st.sql += r ? ", (" : "(";
-        for (size_t c = 0; c < width; ++c) {
-          if (c) st.sql += ", ";
-          st.sql += "$" + std::to_string(r * width + c + 1);
-          st.params.push_back(rows.rows[next + r][c]);
-        }
-        st.sql += ')';
-      }
+      Statement st{insertText(def, n), {}, true};
+      st.params.reserve(n * (def.fields.size() + 1));
+      for (size_t r = 0; r < n; ++r)
+        st.params.insert(st.params.end(), rows.rows[next + r].begin(), rows.rows[next + r].end());
       next += n;
       out.push_back(std::move(st));
     }
