@@ -301,18 +301,39 @@ class SqliteStore::Impl {
 
   // Steps a statement that returns no rows; returns the rows changed.
   std::int64_t run(const std::string& sql, const std::vector<Value>& params) {
+    checkSound();
     settle();
     return step(sql, params);
   }
 
   // The savepoints of the scopes opened so far are taken only when something is first
   // written inside them: a run opens one for every asset, and most assets of a re-run
-  // write nothing. `opened` counts the savepoints taken, always the outermost ones.
+  // write nothing. `opened` counts the savepoints taken, always the outermost ones;
+  // savepoint k belongs to the scope at depth k + 1.
   int opened = 0;
   void settle() {
     while (opened < depth - 1) {
-      step("SAVEPOINT sp" + std::to_string(opened + 1), {});
+      if (!unsaved(opened + 1)) step("SAVEPOINT sp" + std::to_string(opened + 1), {});
       ++opened;
+    }
+  }
+
+  // The scopes nested in the one at depth `overlapFrom` take no savepoint
+  // (overlapNestedScopes; 0: none). Each savepoint costs a copy of every page its asset
+  // touches that the batch touched before, a tenth of a run that writes. Should such a
+  // scope be undone after it wrote, nothing can undo it alone: the transaction is spoilt,
+  // and every later write and its commit say so.
+  int overlapFrom = 0;
+  bool spoilt = false;
+  bool unsaved(int savepoint) const { return overlapFrom > 0 && savepoint >= overlapFrom; }
+  void checkSound() const {
+    if (spoilt) throw LateWriteFailure("An asset's writes were undone inside its batch");
+  }
+  // The scope that left its nested scopes without savepoints has ended.
+  void endOverlap() {
+    if (depth < overlapFrom) {
+      overlapFrom = 0;
+      spoilt = false;
     }
   }
 
@@ -833,13 +854,15 @@ void SqliteStore::commit() {
   // The depth only drops once the commit went through, so that a failed commit is
   // still rolled back by the transaction's scope.
   const int d = impl_->depth - 1;
+  if (d < impl_->overlapFrom) impl_->checkSound();
   if (d == 0) {
     impl_->exec("COMMIT");
   } else if (impl_->opened >= d) {
-    impl_->run("RELEASE sp" + std::to_string(d), {});
+    if (!impl_->unsaved(d)) impl_->run("RELEASE sp" + std::to_string(d), {});
     impl_->opened = d - 1;
   }
   impl_->depth = d;
+  impl_->endOverlap();
   if (d == 0) impl_->endTransaction();
 }
 
@@ -847,13 +870,23 @@ void SqliteStore::rollback() {
   --impl_->depth;
   if (impl_->depth == 0) {
     impl_->opened = 0;
+    impl_->endOverlap();
     impl_->endTransaction();
     impl_->exec("ROLLBACK");
   } else if (impl_->opened >= impl_->depth) {
     impl_->opened = impl_->depth - 1;
-    const std::string sp = "sp" + std::to_string(impl_->depth);
-    impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
+    if (impl_->unsaved(impl_->depth)) {
+      impl_->spoilt = true;
+    } else {
+      const std::string sp = "sp" + std::to_string(impl_->depth);
+      impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
+    }
   }
+  impl_->endOverlap();
+}
+
+void SqliteStore::overlapNestedScopes() {
+  if (impl_->depth > 0 && impl_->overlapFrom == 0) impl_->overlapFrom = impl_->depth;
 }
 
 }  // namespace asset8::db

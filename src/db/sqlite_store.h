@@ -53,6 +53,7 @@ class SqliteStore final : public Store {
   ResultSet query(std::string_view sql, const Params& params = {}) override;
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;
   ResultSet userQuery(std::string_view sql) override;
+  void overlapNestedScopes() override;
 
   std::string engineName() const override { return "SQLite"; }
   std::string engineVersion() const override;

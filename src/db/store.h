@@ -187,7 +187,9 @@ class Store {
   // run saving asset after asset in a batch). A write the server refuses is then told by
   // a later call, at the latest by the commit of the transaction, with LateWriteFailure;
   // the transaction is spoilt, and the caller rolls it back and does its work again
-  // without this. A store that answers every write at once has nothing to do.
+  // without this. A company folder answers every write at once, but leaves out the
+  // nested scopes' savepoints instead: one undone after it wrote spoils the transaction
+  // alike (LateWriteFailure from the next write and from the commit).
   virtual void overlapNestedScopes() {}
 
   // SQL in the system's own dialect (quoted table files with alias, quoted

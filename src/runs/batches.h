@@ -24,14 +24,17 @@ struct LostBatch {
 // Runs over many assets commit them in batches: one commit per asset would spend most of
 // the run writing the same index pages again and again. A batch is bounded in assets and
 // in time so that other workstations never wait long for the database, and each asset
-// inside it is a savepoint of its own (the register's save is one transaction), so a
-// batch holds only whole assets: a run stopped or killed half-way leaves every asset
+// inside it is a scope of its own (the register's save is one transaction), so a batch
+// holds only whole assets: a run stopped or killed half-way leaves every asset
 // either done or as it was.
 //
-// On the server an asset's writes travel while the next asset is worked out (the store's
-// overlapped scopes): the run does not wait for each asset's answer. Should the server
-// refuse one, the batch is lost whole and done again, each asset then waiting for its
-// answer, so that the refusal is told to the asset it belongs to.
+// The assets' scopes inside a batch overlap (Store::overlapNestedScopes). On the server an
+// asset's writes travel while the next asset is worked out: the run does not wait for
+// each asset's answer. On a company folder an asset's scope takes no savepoint, whose
+// copies of the pages the batch already touched would cost a tenth of the run. Should the
+// server refuse an asset, or an asset fail after it wrote on a folder, the batch is lost
+// whole and done again, each asset then a scope of its own that waits for its answer, so
+// that the failure is told to the asset it belongs to and the others are kept.
 class Batches {
  public:
   static constexpr int kMaxAssets = 500;

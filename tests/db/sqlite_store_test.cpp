@@ -136,6 +136,53 @@ TEST_F(SqliteStoreTest, NestedTransactionsRollBackTheirOwnWork) {
   EXPECT_FALSE(store->seek("ASSET", "PRIMARY", {Value("C1")}));
 }
 
+// A run's asset scopes take no savepoints: those that end are kept with the commit, one
+// undone before it wrote changes nothing, and one undone after it wrote spoils the
+// transaction, which keeps nothing; the next transaction takes savepoints again.
+TEST_F(SqliteStoreTest, OverlappedScopesTakeNoSavepointAndAnUndoneWriteSpoilsTheTransaction) {
+  auto scope = [&](const std::string& no, bool keep) {
+    Transaction one(*store);
+    Record a = asset(no);
+    store->insert(a);
+    if (keep) one.commit();
+  };
+  {
+    Transaction tx(*store);
+    store->overlapNestedScopes();
+    scope("A1", true);
+    {
+      Transaction nothingWritten(*store);
+      EXPECT_EQ(store->count("ASSET", {}), 1);
+    }
+    {
+      Transaction outer(*store);
+      scope("A2", true);
+      outer.commit();
+    }
+    tx.commit();
+  }
+  EXPECT_EQ(store->count("ASSET", {}), 2);
+
+  {
+    Transaction tx(*store);
+    store->overlapNestedScopes();
+    scope("B1", true);
+    scope("B2", false);
+    EXPECT_THROW(scope("B3", true), LateWriteFailure);
+    EXPECT_THROW(tx.commit(), LateWriteFailure);
+  }
+  EXPECT_EQ(store->count("ASSET", {}), 2);
+
+  {
+    Transaction tx(*store);
+    scope("C1", true);
+    scope("C2", false);
+    tx.commit();
+  }
+  EXPECT_TRUE(store->seek("ASSET", "PRIMARY", {Value("C1")}));
+  EXPECT_FALSE(store->seek("ASSET", "PRIMARY", {Value("C2")}));
+}
+
 TEST_F(SqliteStoreTest, ExclusiveTableLockIsRefusedToASecondHolderAndReleased) {
   auto other = SqliteStore::open(dir / "company.db", companySchema());
   {

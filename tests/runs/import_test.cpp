@@ -103,18 +103,11 @@ TEST_P(ImportTest, EveryAssetRowCountsForTheStart) {
   EXPECT_EQ(numbers(), (Strings{"HELD1", "IM02", "IM03"}));
 }
 
-// A value that does not convert ends the run naming the row and the field; what was
-// imported stays, and the same import started again goes on from that row.
-// On the server an asset's writes travel while the next row is read; a row whose asset
-// the server refuses after the import went on still ends the run at that row.
-TEST_P(ImportTest, ARowTheServerRefusesLateEndsTheRunThere) {
-  if (!serverMode()) GTEST_SKIP() << "only the server answers an asset's writes late";
-  asset8::testing::ServerDatabase::run(
-      serverInfo(),
-      "CREATE FUNCTION acme.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-      "IF NEW.\"ASSET_CODE\" = 'IM05' THEN RAISE EXCEPTION 'refused_asset'; END IF; "
-      "RETURN NEW; END $$; CREATE TRIGGER refuse BEFORE INSERT ON acme.\"FAACCDEP\" "
-      "FOR EACH ROW EXECUTE FUNCTION acme.refuse()");
+// A row whose asset is refused after it wrote rows (on the server: after the import went
+// on, its writes travelling while the next row is read; on a folder: inside a batch whose
+// assets take no savepoints) still ends the run at that row, the rows before it kept.
+TEST_P(ImportTest, ARowRefusedAfterItWroteEndsTheRunThere) {
+  refuseRows("INSERT", "FAACCDEP", "ASSET_CODE", "IM05");
   const ImportResult r = import(csvFile(7), 0, true);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.imported, 4);
@@ -123,8 +116,12 @@ TEST_P(ImportTest, ARowTheServerRefusesLateEndsTheRunThere) {
   EXPECT_EQ(r.refused->assetNo, "IM05");
   EXPECT_NE(r.error->find("refused_asset"), std::string::npos) << *r.error;
   EXPECT_EQ(numbers(), (Strings{"IM01", "IM02", "IM03", "IM04"}));
+  // Nothing of the refused asset stays behind, not even the rows written before the refusal.
+  EXPECT_EQ(store().count("DEPR", {db::eq("ASSET_CODE", "IM05")}), 0);
 }
 
+// A value that does not convert ends the run naming the row and the field; what was
+// imported stays, and the same import started again goes on from that row.
 TEST_P(ImportTest, ABadValueEndsTheRunAndTheNextRunGoesOn) {
   ImportResult r = import(csvFile(6, 4, "12x"), 0);
   ASSERT_FALSE(r.ok());

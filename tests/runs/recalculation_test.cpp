@@ -161,23 +161,17 @@ TEST_P(RecalculationTest, FailuresAreListedAndLeaveTheirAssetAsItWas) {
   EXPECT_EQ(rowsOfYear("COSTCTR", "ASSET_CODE", "BAD", "2011"), 0);
 }
 
-// On the server an asset's writes travel while the next asset is worked out. One the
-// server refuses after the run went on is still listed, with the server's reason, and the
-// other assets of its batch are recomputed all the same.
-TEST_P(RecalculationTest, AnAssetTheServerRefusesLateIsListedAndTheOthersAreKept) {
-  if (!serverMode()) GTEST_SKIP() << "only the server answers an asset's writes late";
+// An asset refused after it wrote its rows (on the server: after the run went on, its
+// writes travelling while the next asset is worked out; on a folder: inside a batch whose
+// assets take no savepoints) is still listed, with the database's reason, and the other
+// assets of its batch are recomputed all the same.
+TEST_P(RecalculationTest, AnAssetRefusedAfterItWroteIsListedAndTheOthersAreKept) {
   const Strings numbers{"FA1", "FA2", "FA3", "FA4", "FA5", "FA6"};
   for (const std::string& no : numbers) addSly(no);
   open2011();
   const db::Record refused = asset("FA5");
-  // The asset row is the last row an asset's save writes: the refusal comes after the
-  // run has gone on.
-  asset8::testing::ServerDatabase::run(
-      serverInfo(),
-      "CREATE FUNCTION acme.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-      "IF NEW.\"ASSET_NO\" = 'FA5' THEN RAISE EXCEPTION 'refused_asset'; END IF; "
-      "RETURN NEW; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON acme.\"ASSET\" "
-      "FOR EACH ROW EXECUTE FUNCTION acme.refuse()");
+  // The asset row is the last row an asset's save writes.
+  refuseRows("UPDATE", "ASSET", "ASSET_NO", "FA5");
 
   const RecalculationResult r = run("201112", true);
   ASSERT_EQ(r.failed.size(), 1u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -83,6 +84,33 @@ class RunsTest : public asset8::testing::CompanyFixture {
     fasys->setRowId(0);
     store().insert(*fasys);
     periods::ensureCalendarForYear(store(), 2011);
+  }
+
+  // The database itself refuses to write a row of `table` whose `codeField` is `code`
+  // (`event`: INSERT or UPDATE), with the message "refused_asset", as a constraint of a
+  // customer's own would: after the save wrote the asset's rows before it.
+  void refuseRows(const std::string& event, const std::string& table, const std::string& codeField,
+                  const std::string& code) {
+    if (serverMode()) {
+      asset8::testing::ServerDatabase::run(
+          serverInfo(),
+          "CREATE FUNCTION acme.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ "
+          "BEGIN IF NEW.\"" +
+              codeField + "\" = '" + code +
+              "' THEN RAISE EXCEPTION 'refused_asset'; END IF; RETURN NEW; END $$; "
+              "CREATE TRIGGER refuse BEFORE " +
+              event + " ON acme.\"" + table + "\" FOR EACH ROW EXECUTE FUNCTION acme.refuse()");
+      return;
+    }
+    sqlite3* db = nullptr;
+    const std::string file = (home() / "COMPANY" / "ACME" / "company.db").string();
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql = "CREATE TRIGGER refuse BEFORE " + event + " ON \"" + table +
+                            "\" WHEN NEW.\"" + codeField + "\" = '" + code +
+                            "' BEGIN SELECT RAISE(ABORT, 'refused_asset'); END";
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
   }
 
   // An ordinary user CLERK with the given flags.
