@@ -157,9 +157,10 @@ class ReadAhead {
 
 // One asset, all or nothing: the register's Edit and Save for the working year, with the
 // cost centres of the year and, in a new year, its accumulated row worked out afresh. The
-// save writes everything of the asset inside its own transaction, a savepoint inside the
-// batch; nothing is written before it. The asset's row is held before any of its rows is
-// read (`ahead`: read ahead under the hold). Returns whether anything was written.
+// save writes everything of the asset inside its own transaction, a scope nested in the
+// batch's (see Batches); nothing is written before it. The asset's row is held before any
+// of its rows is read (`ahead`: read ahead under the hold). Returns whether anything was
+// written.
 bool recomputeOne(reg::AssetRegister& assets, const reg::AssetKey& key, bool newYear,
                   std::optional<reg::AheadAsset> ahead) {
   reg::AssetEdit edit = assets.startHeldEdit(key, std::move(ahead));
