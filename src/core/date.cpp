@@ -6,6 +6,7 @@
 
 #include "core/date_text.h"
 #include "core/error.h"
+#include "core/text.h"
 
 namespace asset8 {
 
@@ -127,17 +128,11 @@ std::string Date::toIso() const {
   civilFromDays(days_ - kEpochOffset, y, m, d);
   // Every stored row carries a date: the usual years are written digit by digit.
   if (y >= 0 && y <= 9999) {
-    auto digit = [](int v) { return static_cast<char>('0' + v); };
-    return {digit(y / 1000),
-            digit(y / 100 % 10),
-            digit(y / 10 % 10),
-            digit(y % 10),
-            '-',
-            digit(m / 10),
-            digit(m % 10),
-            '-',
-            digit(d / 10),
-            digit(d % 10)};
+    std::string out = "0000-00-00";
+    text::putDigits(&out[0], y, 4);
+    text::putDigits(&out[5], m, 2);
+    text::putDigits(&out[8], d, 2);
+    return out;
   }
   char buf[40];  // room for any int, so that no optimiser sees a possible cut
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);

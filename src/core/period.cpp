@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/text.h"
+
 namespace asset8::period {
 
 namespace {
@@ -34,9 +36,10 @@ int numberOf(std::string_view p) {
 // by digit, anything else as printf has it.
 std::string make(int year, int number) {
   if (year >= 0 && year <= 9999 && number >= 0 && number <= 99) {
-    auto digit = [](int v) { return static_cast<char>('0' + v); };
-    return {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10),
-            digit(year % 10),   digit(number / 10),     digit(number % 10)};
+    std::string out(6, '0');
+    text::putDigits(&out[0], year, 4);
+    text::putDigits(&out[4], number, 2);
+    return out;
   }
   char buf[24];
   std::snprintf(buf, sizeof buf, "%04d%02d", year, number);

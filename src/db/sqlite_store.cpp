@@ -369,8 +369,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::filesystem::path& file
     if (fd < 0) throw StoreError("Cannot create " + file.string());
     ::close(fd);
   }
-  // Set once, before the engine starts. A run keeps each asset in a savepoint of its own,
-  // and the engine copies every page an asset changes into the savepoint's journal first:
+  // Set once, before the engine starts. Inside a savepoint (an asset's save nested in
+  // another scope) the engine copies every page first changed into the savepoint's journal:
   // kept in memory up to 1 MB rather than the engine's 64 KB, the journal of a whole asset is
   // never written to a temporary file. Nothing reads the engine's memory statistics; kept,
   // they would cost a lock on every allocation.
@@ -868,9 +868,9 @@ void SqliteStore::commit() {
 
 void SqliteStore::rollback() {
   --impl_->depth;
+  impl_->endOverlap();
   if (impl_->depth == 0) {
     impl_->opened = 0;
-    impl_->endOverlap();
     impl_->endTransaction();
     impl_->exec("ROLLBACK");
   } else if (impl_->opened >= impl_->depth) {
@@ -882,7 +882,6 @@ void SqliteStore::rollback() {
       impl_->exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
     }
   }
-  impl_->endOverlap();
 }
 
 void SqliteStore::overlapNestedScopes() {

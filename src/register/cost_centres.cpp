@@ -18,11 +18,11 @@ std::string_view textOf(const db::Record& r, size_t at) {
 }  // namespace
 
 CostCentreRows::CostCentreRows(db::Store& store, AssetKey key, AheadRows* ahead)
-    : store_(store),
-      key_(std::move(key)),
-      rows_(readCostCentreRows(store_, key_, ahead)),
-      periodAt_(store_.table("COSTCTR")->position("PERIOD")),
-      centreAt_(store_.table("COSTCTR")->position("COST_CENTER")) {}
+    : store_(store), key_(std::move(key)), rows_(readCostCentreRows(store_, key_, ahead)) {
+  const db::TableDef& def = *store_.table("COSTCTR");
+  periodAt_ = def.position("PERIOD");
+  centreAt_ = def.position("COST_CENTER");
+}
 
 bool CostCentreRows::hasPeriod(std::string_view period) const {
   return std::any_of(rows_.begin(), rows_.end(),

@@ -54,7 +54,7 @@ class CostCentreRows {
   std::vector<db::Record> rows_;  // in PERIOD;COST_CENTER order
   bool written_ = false;
   // Where COSTCTR keeps the period and the cost centre: every row is compared by them.
-  size_t periodAt_, centreAt_;
+  size_t periodAt_ = 0, centreAt_ = 0;
 };
 
 // Seeding of a new asset: every month of every year from `firstYear` to `lastYear` gets
