@@ -25,6 +25,8 @@ struct Condition {
   std::string field;
   Op op = Op::Eq;
   Value value;
+
+  friend bool operator==(const Condition&, const Condition&) = default;
 };
 
 inline Condition eq(FieldName field, Value v) {
@@ -62,6 +64,8 @@ struct Read {
     orderBy.push_back(std::string(field) + " DESC");
     return *this;
   }
+
+  friend bool operator==(const Read&, const Read&) = default;
 };
 
 // The first of a read's rows, if it gave any.

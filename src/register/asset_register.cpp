@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 #include "core/error.h"
 #include "core/period.h"
@@ -468,10 +469,10 @@ SaveResult AssetRegister::save(AssetEdit& edit, const SaveOptions& options) {
   s.result.inserted = edit.inserting;
   // The rows the save reads: as read ahead with the stored record (taken once), else
   // all of them now, together.
-  std::optional<AheadRows> ahead = std::move(edit.ahead);
-  edit.ahead.reset();
+  std::optional<AheadRows> ahead = std::exchange(edit.ahead, std::nullopt);
   if (ahead && (edit.inserting || key != edit.original)) ahead.reset();
-  AheadRows rowsRead = readForSave(s, std::move(ahead));
+  AheadRows rowsRead =
+      readForSave(s, std::move(ahead), std::exchange(edit.readsAhead, std::nullopt));
   s.st.ahead = &rowsRead;
 
   if (s.method == "NC") return saveNonCapitalised(s, tx);
@@ -570,24 +571,46 @@ void AssetRegister::checkAgainstStored(SaveState& s) {
   }
 }
 
+namespace {
+
+// What a save reads besides the asset's rows: whether a new asset's number is taken and
+// its movements hold a row, and the category's allowance defaults for a rebuild.
+std::vector<db::Read> checkReads(const AssetKey& key, const db::Record& a, bool inserting,
+                                 bool recalculate) {
+  std::vector<db::Read> reads;
+  if (inserting) {
+    reads.push_back(db::Read{"ASSET", {db::eq("ASSET_NO", key.assetNo)}, {}, 1});
+    reads.push_back(db::Read{"TRANSFER", keyOf(key, "ASSETS_CODE"), {}, 1});
+  }
+  if (recalculate) reads.push_back(categoryDefaults(a));
+  return reads;
+}
+
+}  // namespace
+
+std::vector<db::Read> AssetRegister::newAssetReads(const db::Record& row, bool recalculate) const {
+  const AssetKey key{row.str("ASSET_NO"), Date::zero(), std::string()};
+  return rowReads(key, session_.year(), checkReads(key, row, true, recalculate));
+}
+
 // What the save checks against and posts from, read together (in one round trip on a
 // server): whether a new asset's number is taken and its movements hold a row, the
 // category's allowance defaults for a rebuild, and the asset's rows unless they were
 // read ahead. A taken number is refused before anything is written.
-AheadRows AssetRegister::readForSave(SaveState& s, std::optional<AheadRows> ahead) {
+AheadRows AssetRegister::readForSave(SaveState& s, std::optional<AheadRows> ahead,
+                                     std::optional<ReadsAhead> readsAhead) {
   PostState& st = s.st;
   const AssetKey& key = s.result.key;
-  std::vector<db::Read> reads;
-  if (st.inserting) {
-    reads.push_back(db::Read{"ASSET", {db::eq("ASSET_NO", key.assetNo)}, {}, 1});
-    reads.push_back(db::Read{"TRANSFER", keyOf(key, "ASSETS_CODE"), {}, 1});
-  }
-  if (st.recalculated) reads.push_back(categoryDefaults(s.a));
+  const std::vector<db::Read> reads = checkReads(key, s.a, st.inserting, st.recalculated);
   std::vector<std::vector<db::Record>> answers;
-  if (!ahead)
-    ahead = readRows(store(), key, s.workingYear, reads, &answers);
-  else if (!reads.empty())
+  if (!ahead) {
+    std::vector<db::Read> all = rowReads(key, s.workingYear, reads);
+    ahead = rowsOf(readsAhead && readsAhead->reads == all ? std::move(readsAhead->answers)
+                                                          : store().readAll(all),
+                   &answers);
+  } else if (!reads.empty()) {
     answers = store().readAll(reads);
+  }
   size_t next = 0;
   if (st.inserting) {
     if (!answers[next++].empty())

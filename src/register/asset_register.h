@@ -114,6 +114,9 @@ struct AssetEdit {
   // The stored rows the save would read, read ahead with `stored` by a run; taken by the
   // next save.
   std::optional<AheadRows> ahead;
+  // For a new row: the save's reads as a run read them ahead (AssetRegister::newAssetReads),
+  // taken by the next save, which reads nothing when its own reads are the same.
+  std::optional<ReadsAhead> readsAhead;
 };
 
 struct SaveOptions {
@@ -214,6 +217,10 @@ class AssetRegister {
   // its width, its fixed choices, what the field can hold by itself), nullopt when it
   // passes. Nothing is keyed and nothing is written.
   std::optional<std::string> keyedRefusal(std::string_view field, const db::Value& value) const;
+  // Everything the save of a new asset with `row`'s number and category reads, in one
+  // list: a run of new assets reads the lists of several rows at once, ahead of their
+  // saves (AssetEdit::readsAhead).
+  std::vector<db::Read> newAssetReads(const db::Record& row, bool recalculate) const;
   // A new asset's start period, and the start of its capital allowance, from its
   // purchase date, as when the purchase date is keyed.
   void startFromPurchaseDate(AssetEdit& edit) const;
@@ -305,7 +312,8 @@ class AssetRegister {
   void resetFirstPeriodAmount(SaveState& state);
   static void checkSaveRules(const SaveState& state);
   void checkAgainstStored(SaveState& state);
-  AheadRows readForSave(SaveState& state, std::optional<AheadRows> ahead);
+  AheadRows readForSave(SaveState& state, std::optional<AheadRows> ahead,
+                        std::optional<ReadsAhead> readsAhead);
   SaveResult saveNonCapitalised(SaveState& state, db::Transaction& tx);
   std::optional<std::string> checkCompleteness(SaveState& state);
   static void recordNetBookSwitch(SaveState& state, const ScheduleRows& rows);

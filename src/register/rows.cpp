@@ -88,23 +88,30 @@ std::vector<db::Condition> allowanceYears(std::string_view workingYear) {
   return {{"PERIOD", db::Condition::Op::Ge, before}, {"PERIOD", db::Condition::Op::Le, year}};
 }
 
+// The tables of an asset record's rows, in the order rowReads reads them.
+const ChildRead* const kRowTables[] = {&kDepr, &kAccDep, &kRevTrans, &kCostCentres, &kAllowance};
+
 }  // namespace
 
-AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view workingYear,
-                   const std::vector<db::Read>& more,
-                   std::vector<std::vector<db::Record>>* moreRows) {
-  const ChildRead* tables[] = {&kDepr, &kAccDep, &kRevTrans, &kCostCentres, &kAllowance};
+std::vector<db::Read> rowReads(const AssetKey& key, std::string_view workingYear,
+                               const std::vector<db::Read>& more) {
   std::vector<db::Read> reads;
-  for (const ChildRead* c : tables)
+  reads.reserve(std::size(kRowTables) + more.size());
+  for (const ChildRead* c : kRowTables)
     reads.push_back(childRead(
         *c, key, c == &kAllowance ? allowanceYears(workingYear) : std::vector<db::Condition>{}));
   reads.insert(reads.end(), more.begin(), more.end());
-  std::vector<std::vector<db::Record>> rows = store.readAll(reads);
+  return reads;
+}
+
+AheadRows rowsOf(std::vector<std::vector<db::Record>> answers,
+                 std::vector<std::vector<db::Record>>* moreRows) {
   AheadRows out;
-  for (size_t i = 0; i < std::size(tables); ++i) out.*(tables[i]->ahead) = std::move(rows[i]);
+  for (size_t i = 0; i < std::size(kRowTables); ++i)
+    out.*(kRowTables[i]->ahead) = std::move(answers[i]);
   if (moreRows)
-    moreRows->assign(std::make_move_iterator(rows.begin() + std::size(tables)),
-                     std::make_move_iterator(rows.end()));
+    moreRows->assign(std::make_move_iterator(answers.begin() + std::size(kRowTables)),
+                     std::make_move_iterator(answers.end()));
   return out;
 }
 

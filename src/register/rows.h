@@ -55,6 +55,14 @@ struct AheadAsset {
   std::unique_ptr<db::TableLock> editLock;
 };
 
+// Reads made ahead of the save that makes them, with their answers: a run of new assets
+// reads those of several saves at once and hands each save its own
+// (AssetEdit::readsAhead).
+struct ReadsAhead {
+  std::vector<db::Read> reads;
+  std::vector<std::vector<db::Record>> answers;
+};
+
 // The asset records numbered from `first` to `last`, in key order, each with the rows its
 // save reads for `workingYear`, with one statement a table rather than several an asset.
 // Read under the hold of those asset rows, inside the transaction of the saves that take
@@ -62,11 +70,13 @@ struct AheadAsset {
 std::vector<AheadAsset> readAhead(db::Store& store, const std::string& first,
                                   const std::string& last, std::string_view workingYear);
 
-// The same rows of one asset record, read together (in one round trip on a server), with
-// the caller's own `more` reads, whose rows come in `moreRows` in their order.
-AheadRows readRows(db::Store& store, const AssetKey& key, std::string_view workingYear,
-                   const std::vector<db::Read>& more = {},
-                   std::vector<std::vector<db::Record>>* moreRows = nullptr);
+// The reads of the same rows of one asset record, followed by the caller's own `more`:
+// read together, in one round trip on a server. rowsOf splits their answers into the
+// rows and, in `moreRows`, the answers of `more` in their order.
+std::vector<db::Read> rowReads(const AssetKey& key, std::string_view workingYear,
+                               const std::vector<db::Read>& more = {});
+AheadRows rowsOf(std::vector<std::vector<db::Record>> answers,
+                 std::vector<std::vector<db::Record>>* moreRows = nullptr);
 
 // The COSTCTR rows of one asset record, and its CAP_ALLW rows of the working year and the
 // year before, in the order of their key: as read ahead when `ahead` is given (and then

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <unordered_map>
 #include <utility>
 
 #include "core/csv.h"
@@ -85,6 +86,82 @@ bool disposes(std::string_view field, const db::Value& v) {
   if (v.is<Money>()) return !v.toMoney().isZero();
   return !text::trim(v.toString()).empty();
 }
+
+// The saves' reads of the next rows, made together ahead of them inside the batch that
+// saves them (on a server one round trip for a stretch of assets instead of one each):
+// good only until that batch ends. A number that comes again within a stretch is read by
+// its own save, which then sees the asset saved before it; a save whose reads differ from
+// those read ahead (a row refused on the way, a key the save changes) reads its own.
+class SaveReadsAhead {
+ public:
+  static constexpr std::int64_t kStretch = 32;
+
+  SaveReadsAhead(const reg::AssetRegister& assets, const ImportSource& source,
+                 const std::vector<const db::FieldDef*>& targets, bool recalculate)
+      : assets_(assets), source_(source), recalculate_(recalculate) {
+    // What a save's reads depend on: the number and the category.
+    for (size_t i = 0; i < targets.size(); ++i)
+      if (targets[i] && (targets[i]->name == "ASSET_NO" || targets[i]->name == "CATEGORY"))
+        fields_.push_back({i, targets[i]});
+  }
+
+  // The reads of the save of `edit`, source row `r`, when they were read ahead. `last`:
+  // the last row the import reaches; `room`: the assets the batch still takes.
+  std::optional<reg::ReadsAhead> take(std::int64_t r, const reg::AssetEdit& edit, std::int64_t last,
+                                      std::uint64_t batch, size_t room) {
+    if (batch != batch_ || r < from_ || r > to_) readFrom(r, edit.row, last, batch, room);
+    auto it = byNumber_.find(folded(edit.row.str("ASSET_NO")));
+    if (it == byNumber_.end()) return std::nullopt;
+    reg::ReadsAhead out = std::move(it->second);
+    byNumber_.erase(it);
+    return out;
+  }
+
+ private:
+  static std::string folded(std::string_view number) { return text::upper(text::trim(number)); }
+
+  void readFrom(std::int64_t r, const db::Record& row, std::int64_t last, std::uint64_t batch,
+                size_t room) {
+    from_ = r;
+    to_ = std::min(last,
+                   r + std::clamp<std::int64_t>(static_cast<std::int64_t>(room), 1, kStretch) - 1);
+    batch_ = batch;
+    byNumber_.clear();
+    std::vector<reg::ReadsAhead*> order;
+    std::vector<db::Read> reads;
+    db::Record probe = row;
+    for (std::int64_t j = from_; j <= to_; ++j) {
+      try {
+        for (const auto& [i, field] : fields_)
+          probe.set(db::FieldName::runtime(field->name),
+                    setup::fieldValue(*field, source_.row(j)[i]));
+      } catch (const std::exception&) {
+        continue;  // refused when its row is reached
+      }
+      // A number seen before in the stretch is read by its own save.
+      auto [it, fresh] = byNumber_.try_emplace(folded(probe.str("ASSET_NO")));
+      if (!fresh) continue;
+      it->second.reads = assets_.newAssetReads(probe, recalculate_);
+      reads.insert(reads.end(), it->second.reads.begin(), it->second.reads.end());
+      order.push_back(&it->second);
+    }
+    std::vector<std::vector<db::Record>> answers = assets_.store().readAll(reads);
+    auto next = answers.begin();
+    for (reg::ReadsAhead* ahead : order) {
+      const auto end = next + static_cast<std::ptrdiff_t>(ahead->reads.size());
+      ahead->answers.assign(std::make_move_iterator(next), std::make_move_iterator(end));
+      next = end;
+    }
+  }
+
+  const reg::AssetRegister& assets_;
+  const ImportSource& source_;
+  const bool recalculate_;
+  std::vector<std::pair<size_t, const db::FieldDef*>> fields_;
+  std::unordered_map<std::string, reg::ReadsAhead> byNumber_;
+  std::int64_t from_ = 0, to_ = -1;
+  std::uint64_t batch_ = 0;
+};
 
 }  // namespace
 
@@ -214,6 +291,7 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
       return out;
     }
   } blank{assets, batches, {}, 0};
+  SaveReadsAhead ahead(assets, source, targets, options.history);
   // Source row r into the register; false when the import ends there.
   auto importRow = [&](std::int64_t r) {
     const std::vector<db::Value>& values = source.row(r);
@@ -253,6 +331,7 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
         return refuse(i, e.what());
       }
     }
+    edit.readsAhead = ahead.take(r, edit, end, batches.ended(), batches.room());
     reg::SaveResult saved;
     try {
       saved = assets.save(edit, {reg::SaveCaller::Import});

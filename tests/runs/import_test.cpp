@@ -153,6 +153,16 @@ TEST_P(ImportTest, ABadValueEndsTheRunAndTheNextRunGoesOn) {
   EXPECT_EQ(r.refused->field, "");
   EXPECT_EQ(r.refused->reason, "Duplicated Asset Code !");
 
+  // A number that comes twice among the rows read ahead together is refused the second
+  // time, as one already stored is.
+  std::ofstream(again) << "ASSET_NO,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL\n"
+                       << "S1,SLY,5,P\nS2,SLY,5,P\nS3,SLY,5,P\nS4,SLY,5,P\nS5,SLY,5,P\n"
+                       << "S6,SLY,5,P\nIM20,SLY,5,P\nIM21,SLY,5,P\nIM20,SLY,5,P\n";
+  r = import(again, 0, true);
+  EXPECT_EQ(r.imported, 2);
+  EXPECT_EQ(r.error.value_or(""), "Row 9 of the source (asset IM20): Duplicated Asset Code !");
+  EXPECT_EQ(store().count("ASSET", {db::eq("ASSET_NO", "IM20")}), 1);
+
   // A column that is no ASSET field stops it before anything is imported.
   const auto file = dir / "colour.csv";
   std::ofstream(file) << "ASSET_NO,COLOUR\nIMX,red\n";
