@@ -6,7 +6,8 @@
 //      written: scheduleRowsWritten);
 //   3. the current-values run;
 //   4. the import of new assets with their history ("Recalculate Accm.Depr ?"), from a
-//      CSV file, starting in 2007;
+//      CSV file, starting in 2007, with a category, a location and a department each
+//      (codes the import adds to their lists as it meets them);
 //   5. the register's save of new assets, each its own transaction, as on the screen;
 //   6. the plain bulk insert of the rows of run 2 through the store's own bulk path, the
 //      yardstick of what the database takes at best: twelve DEPR, one FAACCDEP, twelve
@@ -202,9 +203,11 @@ Figures measure(const fs::path& home, int count, int round) {
     const fs::path csv = home / "assets.csv";
     {
       std::ofstream file(csv);
-      file << "ASSET_NO,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,START_DEPR\n";
+      file << "ASSET_NO,CATEGORY,LOCATION,DEPT,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,"
+              "PURCHASE_COST,START_DEPR\n";
       for (int i = 0; i < count; ++i)
-        file << importNumber(i) << ",SLY,5,P," << Money::fromCents(600000 + i).toString(2)
+        file << importNumber(i) << ",CAT" << i % 7 << ",LOC" << i % 13 << ",DEP" << i % 5
+             << ",SLY,5,P," << Money::fromCents(600000 + i).toString(2)
              << ",2007" << (i % 9 + 1 < 10 ? "0" : "") << (i % 9 + 1) << "\n";
     }
     const auto source = runs::openCsvSource(csv);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -292,6 +293,16 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
     }
   } blank{assets, batches, {}, 0};
   SaveReadsAhead ahead(assets, source, targets, options.history);
+  // The values of coded fields checked in the batch (and added to their lists if they
+  // were missing): checked once a batch rather than once a row, on the server a round
+  // trip each. A lost batch takes the codes it added with it, so each batch checks afresh.
+  struct {
+    std::set<std::pair<std::string, std::string>> checked;
+    std::uint64_t batch = 0;
+  } codes;
+  std::vector<size_t> coded;
+  for (size_t i = 0; i < targets.size(); ++i)
+    if (targets[i] && reg::AssetRegister::codeListOf(targets[i]->name)) coded.push_back(i);
   // Source row r into the register; false when the import ends there.
   auto importRow = [&](std::int64_t r) {
     const std::vector<db::Value>& values = source.row(r);
@@ -322,14 +333,20 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
     edit.recalculate = options.history;
     progress.step(edit.row.str("ASSET_NO"));
     if (batches.open()) mark = {r, result.imported};
-    for (size_t i = 0; i < targets.size(); ++i) {
-      if (!targets[i]) continue;
+    if (codes.batch != batches.ended()) {
+      codes.checked.clear();
+      codes.batch = batches.ended();
+    }
+    for (const size_t i : coded) {
+      std::string code = text::trim(edit.row.str(db::FieldName::runtime(targets[i]->name)));
+      std::pair<std::string, std::string> checked{targets[i]->name, std::move(code)};
+      if (codes.checked.count(checked)) continue;
       try {
-        assets.checkCodedField(targets[i]->name,
-                               text::trim(edit.row.str(db::FieldName::runtime(targets[i]->name))));
+        assets.checkCodedField(checked.first, checked.second);
       } catch (const std::exception& e) {
         return refuse(i, e.what());
       }
+      codes.checked.insert(std::move(checked));
     }
     edit.readsAhead = ahead.take(r, edit, end, batches.ended(), batches.room());
     reg::SaveResult saved;

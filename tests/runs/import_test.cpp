@@ -19,16 +19,17 @@ using Strings = std::vector<std::string>;
 class ImportTest : public RunsTest {
  protected:
   // A CSV file of `count` straight-line assets IM01, IM02, ... with an ID column the
-  // company numbers itself; `bad` replaces the cost of one row.
-  std::filesystem::path csvFile(int count, int badRow = 0, const std::string& bad = "") {
+  // company numbers itself, all of one category; `bad` replaces the cost of one row.
+  std::filesystem::path csvFile(int count, int badRow = 0, const std::string& bad = "",
+                                const std::string& category = "MACH") {
     const auto file = dir / ("assets" + std::to_string(files++) + ".csv");
     std::ofstream out(file);
     out << "ASSET_NO,ASSET_NAME,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,"
-           "START_DEPR,ID\n";
+           "START_DEPR,ID,CATEGORY\n";
     for (int i = 1; i <= count; ++i) {
       const std::string no = (i < 10 ? "IM0" : "IM") + std::to_string(i);
       out << no << ",\"Chair, " << i << "\",SLY,5,P," << (i == badRow ? bad : "6000") << ",201004,"
-          << 1000 + i << "\n";
+          << 1000 + i << "," << category << "\n";
     }
     return file;
   }
@@ -108,7 +109,7 @@ TEST_P(ImportTest, EveryAssetRowCountsForTheStart) {
 // assets take no savepoints) still ends the run at that row, the rows before it kept.
 TEST_P(ImportTest, ARowRefusedAfterItWroteEndsTheRunThere) {
   refuseRows("INSERT", "FAACCDEP", "ASSET_CODE", "IM05");
-  const ImportResult r = import(csvFile(7), 0, true);
+  const ImportResult r = import(csvFile(7, 0, "", "NEWCAT"), 0, true);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.imported, 4);
   ASSERT_TRUE(r.refused);
@@ -116,8 +117,10 @@ TEST_P(ImportTest, ARowRefusedAfterItWroteEndsTheRunThere) {
   EXPECT_EQ(r.refused->assetNo, "IM05");
   EXPECT_NE(r.error->find("refused_asset"), std::string::npos) << *r.error;
   EXPECT_EQ(numbers(), (Strings{"IM01", "IM02", "IM03", "IM04"}));
-  // Nothing of the refused asset stays behind, not even the rows written before the refusal.
+  // Nothing of the refused asset stays behind, not even the rows written before the refusal;
+  // the category the rows brought is added, though the batch that first added it was lost.
   EXPECT_EQ(store().count("DEPR", {db::eq("ASSET_CODE", "IM05")}), 0);
+  EXPECT_EQ(rows("CODE", {db::eq("CATEGORY", "CAT"), db::eq("CODE", "NEWCAT")}), 1);
 }
 
 // A value that does not convert ends the run naming the row and the field; what was
