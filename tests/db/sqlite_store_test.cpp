@@ -19,7 +19,8 @@ class SqliteStoreTest : public ::testing::Test {
     store->createSchemaTables();
   }
 
-  Record asset(const std::string& no, Date disposed = Date::zero(), std::string period = "") {
+  Record asset(const std::string& no, Date disposed = Date::zero(),
+               const std::string& period = "") {
     Record r = store->newRecord("asset.adt");
     r.set("ASSET_NO", no);
     r.set("DISPOSE_DATE", disposed);

@@ -22,7 +22,7 @@ class ImportTest : public RunsTest {
   // company numbers itself, all of one category; `bad` replaces the cost of one row.
   std::filesystem::path csvFile(int count, int badRow = 0, const std::string& bad = "",
                                 const std::string& category = "MACH") {
-    const auto file = dir / ("assets" + std::to_string(files++) + ".csv");
+    auto file = dir / ("assets" + std::to_string(files++) + ".csv");
     std::ofstream out(file);
     out << "ASSET_NO,ASSET_NAME,STD_METHOD,DEP_FACTOR,STD_ISPRORATE_FULL,PURCHASE_COST,"
            "START_DEPR,ID,CATEGORY\n";
