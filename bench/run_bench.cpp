@@ -9,8 +9,10 @@
 //      the CAP_ALLW row and the asset row itself (counted as written: scheduleRowsWritten);
 //   3. the current-values run over the same register;
 // and, as the database's own pace for the rows of run 2, a plain bulk insert of 27 such
-// rows per asset into the same tables of a fresh company file (prepared statements bound
-// straight to SQLite, 1 000 assets per transaction).
+// rows per asset (prepared statements bound straight to SQLite, 1 000 assets per
+// transaction), twice: into the empty tables of a fresh company file with the same
+// assets, and into a copy of the register's own file as run 2 found it, whose tables
+// already hold the years before, as those the run inserts into do.
 //
 //   bench_runs [assets=100000] [rounds=1]
 //
@@ -125,9 +127,33 @@ long long plainInsert(const fs::path& file, int count) {
   return rows;
 }
 
+// The file of a company of the installation at `home`.
+fs::path companyFile(const fs::path& home, const std::string& code) {
+  for (const auto& entry : fs::recursive_directory_iterator(home / "COMPANY" / code))
+    if (entry.path().extension() == ".db" || entry.path().extension() == ".sqlite")
+      return entry.path();
+  fmt::print(stderr, "no company file found for {}\n", code);
+  std::exit(1);
+}
+
+// A copy of a database file as committed, page by page (the tables and their indexes as
+// they stand, not rebuilt).
+void copyDatabase(const fs::path& from, const fs::path& to) {
+  sqlite3* source = nullptr;
+  sqlite3* copy = nullptr;
+  check(source, sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr));
+  check(copy, sqlite3_open(to.c_str(), &copy));
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+  if (!backup) check(copy, SQLITE_ERROR);
+  sqlite3_backup_step(backup, -1);
+  check(copy, sqlite3_backup_finish(backup));
+  sqlite3_close_v2(source);
+  sqlite3_close_v2(copy);
+}
+
 // The figures of one round, on a company of its own.
 struct Round {
-  Figure first, rerun, rerunChanged, newYear, values, plain;
+  Figure first, rerun, rerunChanged, newYear, values, plain, plainOnHistory;
   runs::RecalculationResult firstResult, unchanged, changed, newYearResult;
   long long newYearRows = 0;
   int nonCapitalised = 0;
@@ -142,7 +168,7 @@ struct Round {
       newYearRows = other.newYearRows;
     }
     for (auto line : {&Round::first, &Round::rerun, &Round::rerunChanged, &Round::newYear,
-                      &Round::values, &Round::plain})
+                      &Round::values, &Round::plain, &Round::plainOnHistory})
       (this->*line).keepFaster(other.*line);
     nonCapitalised = other.nonCapitalised;
   }
@@ -186,6 +212,10 @@ Round measure(const fs::path& home, int count) {
     tx.commit();
   }
   recalculation(out.rerunChanged, out.changed, {});
+  // The register as the new year finds it, for the plain insert into tables that hold the
+  // years before, as the run's own inserts go.
+  const fs::path history = home / "history.db";
+  copyDatabase(companyFile(home, "BENCH"), history);
   out.newYearRows = scheduleRowsWritten(store, [&] {
     recalculation(out.newYear, out.newYearResult, {"201112", true});
   });
@@ -194,22 +224,17 @@ Round measure(const fs::path& home, int count) {
   // The plain insert goes into a fresh company file with the same assets in it.
   catalogue.createCompany("PLAIN", "Plain insert",
                           {Date::fromYmd(2010, 1, 1), Date::fromYmd(2010, 12, 31)});
-  fs::path file;
   {
     app::CompanyConnection plainCompany = catalogue.openCompany("PLAIN");
     generate(*plainCompany.store, count);
     plainCompany.store->removeWhere("COSTCTR", {});
   }
-  for (const auto& entry : fs::recursive_directory_iterator(home / "COMPANY" / "PLAIN"))
-    if (entry.path().extension() == ".db" || entry.path().extension() == ".sqlite")
-      file = entry.path();
-  if (file.empty()) {
-    fmt::print(stderr, "no company file found for the plain insert\n");
-    std::exit(1);
-  }
+  const fs::path file = companyFile(home, "PLAIN");
   long long plainRows = 0;
   out.plain = measured(0, [&] { plainRows = plainInsert(file, count); });
   out.plain.items = static_cast<double>(plainRows);
+  out.plainOnHistory = measured(0, [&] { plainRows = plainInsert(history, count); });
+  out.plainOnHistory.items = static_cast<double>(plainRows);
   return out;
 }
 
@@ -253,6 +278,10 @@ int main(int argc, char** argv) {
   fmt::print("  new year's rows/s / plain rows/s       {:9.2f} (processor time {:.2f})\n",
              (written / best.newYear.seconds) / best.plain.rate(),
              (written / best.newYear.cpu) / best.plain.cpuRate());
+  line("the same into the register's tables", best.plainOnHistory, "rows/s  ");
+  fmt::print("  new year's rows/s / those rows/s       {:9.2f} (processor time {:.2f})\n",
+             (written / best.newYear.seconds) / best.plainOnHistory.rate(),
+             (written / best.newYear.cpu) / best.plainOnHistory.cpuRate());
   if (!best.firstResult.failed.empty() || !best.newYearResult.failed.empty())
     fmt::print("  failed: {} and {}\n", best.firstResult.failed.size(),
                best.newYearResult.failed.size());
