@@ -207,8 +207,8 @@ Figures measure(const fs::path& home, int count, int round) {
               "PURCHASE_COST,START_DEPR\n";
       for (int i = 0; i < count; ++i)
         file << importNumber(i) << ",CAT" << i % 7 << ",LOC" << i % 13 << ",DEP" << i % 5
-             << ",SLY,5,P," << Money::fromCents(600000 + i).toString(2)
-             << ",2007" << (i % 9 + 1 < 10 ? "0" : "") << (i % 9 + 1) << "\n";
+             << ",SLY,5,P," << Money::fromCents(600000 + i).toString(2) << ",2007"
+             << (i % 9 + 1 < 10 ? "0" : "") << (i % 9 + 1) << "\n";
     }
     const auto source = runs::openCsvSource(csv);
     runs::ImportResult r;
