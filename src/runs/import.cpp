@@ -106,12 +106,12 @@ class SaveReadsAhead {
         fields_.push_back({i, targets[i]});
   }
 
-  // The reads of the save of `edit`, source row `r`, when they were read ahead. `last`:
-  // the last row the import reaches; `room`: the assets the batch still takes.
-  std::optional<reg::ReadsAhead> take(std::int64_t r, const reg::AssetEdit& edit, std::int64_t last,
+  // The reads of the save of `row`, from source row `r`, when they were read ahead.
+  // `last`: the last row the import reaches; `room`: the assets the batch still takes.
+  std::optional<reg::ReadsAhead> take(std::int64_t r, const db::Record& row, std::int64_t last,
                                       std::uint64_t batch, size_t room) {
-    if (batch != batch_ || r < from_ || r > to_) readFrom(r, edit.row, last, batch, room);
-    auto it = byNumber_.find(folded(edit.row.str("ASSET_NO")));
+    if (batch != batch_ || r < from_ || r > to_) readFrom(r, row, last, batch, room);
+    auto it = byNumber_.find(folded(row.str("ASSET_NO")));
     if (it == byNumber_.end()) return std::nullopt;
     reg::ReadsAhead out = std::move(it->second);
     byNumber_.erase(it);
@@ -348,7 +348,7 @@ ImportResult runImport(app::Session& session, Prompter& prompter, Progress& prog
       }
       codes.checked.insert(std::move(checked));
     }
-    edit.readsAhead = ahead.take(r, edit, end, batches.ended(), batches.room());
+    edit.readsAhead = ahead.take(r, edit.row, end, batches.ended(), batches.room());
     reg::SaveResult saved;
     try {
       saved = assets.save(edit, {reg::SaveCaller::Import});
